@@ -1,0 +1,180 @@
+// Event semaphores. A private one's handle is its index in a table. A shared one lives in a
+// SharedObject, and its handle is that object's number with the top bit set.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "shared_object.h"
+#include "thread.h"
+
+namespace {
+
+struct Event {
+  unsigned state;  // a futex: odd while posted; each post and each reset adds 1
+  unsigned waiters;
+};
+
+struct PrivateEvent : Event {
+  unsigned users;
+  HostEventSem next_free;
+};
+
+struct SharedEvent {
+  SharedEvent* next;
+  HostEventSem handle;
+  unsigned users;
+  Event* event;
+  SharedObject object;
+};
+
+constexpr HostEventSem kSharedBit = 0x80000000;
+constexpr unsigned kMaxPrivateEvents = 1 << 18;
+
+pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+PrivateEvent private_events[kMaxPrivateEvents];  // entry 0 is never used
+HostEventSem last_private, first_free;
+SharedEvent* shared_events;
+
+SharedEvent** shared_link(HostEventSem handle) {
+  SharedEvent** link = &shared_events;
+  while (*link && (*link)->handle != handle) link = &(*link)->next;
+  return link;
+}
+
+PrivateEvent* find_private(HostEventSem handle) {
+  return handle < kMaxPrivateEvents && load(private_events[handle].users) ? &private_events[handle] : nullptr;
+}
+
+Event* find(HostEventSem handle) {
+  if (!(handle & kSharedBit)) return find_private(handle);
+  SystemScope scope(&mutex);
+  SharedEvent* shared = *shared_link(handle);
+  return shared ? shared->event : nullptr;
+}
+
+HostError attach_shared(HostEventSem handle, bool create) {
+  char name[16];
+  snprintf(name, sizeof name, "%08x", handle);
+  SharedObject object;
+  if (HostError error = create ? object.create("event", name, sizeof(Event)) : object.open("event", name))
+    return error;
+  auto* shared = static_cast<SharedEvent*>(malloc(sizeof(SharedEvent)));
+  void* memory = shared
+                     ? mmap(nullptr, sizeof(Event), PROT_READ | PROT_WRITE, MAP_SHARED, object.descriptor, 0)
+                     : MAP_FAILED;
+  if (memory == MAP_FAILED) {
+    free(shared);
+    object.close();
+    return HOST_ERROR_NO_MEMORY;
+  }
+  *shared = {shared_events, handle, 1, static_cast<Event*>(memory), object};
+  shared_events = shared;
+  return HOST_OK;
+}
+
+HostError create_shared(HostEventSem* handle) {
+  static unsigned serial;
+  HostError error;
+  do {
+    *handle = kSharedBit | ((getpid() << 9) + serial++);
+  } while ((error = attach_shared(*handle, true)) == HOST_ERROR_ALREADY_EXISTS);
+  return error;
+}
+
+HostError create_private(HostEventSem* handle) {
+  if (first_free) {
+    *handle = first_free;
+    first_free = private_events[first_free].next_free;
+  } else {
+    if (last_private + 1 == kMaxPrivateEvents) return HOST_ERROR_TOO_MANY_HANDLES;
+    *handle = ++last_private;
+  }
+  private_events[*handle] = {{0, 0}, 1, 0};
+  return HOST_OK;
+}
+
+// True when this call changed the event.
+bool set_posted(Event& event, bool posted) {
+  for (unsigned state = load(event.state); (state & 1) != posted;)
+    if (__atomic_compare_exchange_n(&event.state, &state, state + 1, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void close_shared_events() {
+  for (SharedEvent* shared = shared_events; shared; shared = shared->next) shared->object.close();
+}
+
+HostError HostCreateEventSem(HostEventSem* handle, unsigned flags, int posted) {
+  HostError error;
+  {
+    SystemScope scope(&mutex);
+    error = flags & HOST_SEM_SHARED ? create_shared(handle) : create_private(handle);
+  }
+  return !error && posted ? HostPostEventSem(*handle) : error;
+}
+
+HostError HostOpenEventSem(HostEventSem handle) {
+  SystemScope scope(&mutex);
+  if (PrivateEvent* event = find_private(handle))
+    ++event->users;
+  else if (SharedEvent* shared = *shared_link(handle))
+    ++shared->users;
+  else if (!(handle & kSharedBit) || attach_shared(handle, false))
+    return HOST_ERROR_BAD_HANDLE;
+  return HOST_OK;
+}
+
+HostError HostCloseEventSem(HostEventSem handle) {
+  SystemScope scope(&mutex);
+  if (PrivateEvent* event = find_private(handle)) {
+    if (--event->users == 0) {
+      event->next_free = first_free;
+      first_free = handle;
+    }
+    return HOST_OK;
+  }
+  SharedEvent** link = shared_link(handle);
+  SharedEvent* shared = *link;
+  if (!shared) return HOST_ERROR_BAD_HANDLE;
+  if (--shared->users == 0) {
+    *link = shared->next;
+    munmap(shared->event, sizeof(Event));
+    shared->object.close();
+    free(shared);
+  }
+  return HOST_OK;
+}
+
+HostError HostPostEventSem(HostEventSem handle) {
+  Event* event = find(handle);
+  if (!event) return HOST_ERROR_BAD_HANDLE;
+  if (set_posted(*event, true) && load(event->waiters)) wake_all(event->state);
+  return HOST_OK;
+}
+
+HostError HostResetEventSem(HostEventSem handle) {
+  Event* event = find(handle);
+  if (!event) return HOST_ERROR_BAD_HANDLE;
+  set_posted(*event, false);
+  return HOST_OK;
+}
+
+HostError HostWaitEventSem(HostEventSem handle, long milliseconds) {
+  Event* event = find(handle);
+  if (!event) return HOST_ERROR_BAD_HANDLE;
+  unsigned state = load(event->state);
+  if (state & 1) return HOST_OK;
+  if (!(handle & kSharedBit) && termination_urgency() == kAllStopped) return HOST_ERROR_ABANDONED;
+
+  // A handler that jumps out leaves `waiters` too high, which costs later posts only a needless wake.
+  Deadline deadline(milliseconds);
+  __atomic_add_fetch(&event->waiters, 1, __ATOMIC_SEQ_CST);
+  while (load(event->state) == state && deadline.wait(event->state, state)) continue;
+  __atomic_sub_fetch(&event->waiters, 1, __ATOMIC_SEQ_CST);
+  return load(event->state) == state ? HOST_ERROR_TIMEOUT : HOST_OK;
+}

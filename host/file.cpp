@@ -1,0 +1,184 @@
+// Handles, which are Linux descriptors.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "file_info.h"
+#include "path.h"
+#include "sharing.h"
+
+namespace {
+
+constexpr unsigned kIfExists = HOST_OPEN_IF_EXISTS | HOST_REPLACE_IF_EXISTS;
+
+static_assert(HOST_ACCESS_READ == O_RDONLY && HOST_ACCESS_WRITE == O_WRONLY &&
+              HOST_ACCESS_READ_WRITE == O_RDWR);
+static_assert(HOST_FROM_START == SEEK_SET && HOST_FROM_CURRENT == SEEK_CUR && HOST_FROM_END == SEEK_END);
+
+// Gives a descriptor or a negated error number. Opening a pipe or a terminal can block.
+long open_or_create(const char* path, int flags, unsigned action, mode_t permissions, bool& created) {
+  created = false;
+  if (action & kIfExists) {
+    long result = system_call(SYS_open, path, flags);
+    if (result != -ENOENT || !(action & HOST_CREATE_IF_NEW)) return result;
+  }
+  long result = system_call(SYS_open, path, flags | O_CREAT | O_EXCL, permissions);
+  created = result >= 0;
+  // Somebody else was quicker, or the name is a link to a file that does not exist yet.
+  if (result == -EEXIST && action & kIfExists)
+    return system_call(SYS_open, path, flags | O_CREAT, permissions);
+  return result;
+}
+
+// Nothing is cut off before the sharing mode has been granted.
+HostError prepare(int descriptor, unsigned taken, unsigned size, unsigned attributes, unsigned mode) {
+  struct stat status;
+  if (fstat(descriptor, &status)) return last_error();
+  if (S_ISDIR(status.st_mode)) return HOST_ERROR_ACCESS_DENIED;
+  if (!S_ISREG(status.st_mode)) return HOST_OK;
+  bool writes = (mode & HOST_ACCESS_MASK) != HOST_ACCESS_READ;
+  if (writes && taken != HOST_FILE_CREATED && is_read_only(status)) return HOST_ERROR_ACCESS_DENIED;
+  if (!claim_sharing(descriptor, mode)) return HOST_ERROR_SHARING;
+  if (taken == HOST_FILE_REPLACED) {
+    if (ftruncate(descriptor, 0)) return writes ? last_error() : HOST_ERROR_ACCESS_DENIED;
+    if (attributes & HOST_ATTR_READ_ONLY) fchmod(descriptor, status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  return taken != HOST_FILE_EXISTED && size && ftruncate(descriptor, size) ? last_error() : HOST_OK;
+}
+
+// A descriptor that Linux refuses although it is open lacks the access.
+HostError access_error(HostHandle handle, int linux_error) {
+  if (linux_error == EBADF && system_call(SYS_fcntl64, handle, F_GETFD) >= 0) return HOST_ERROR_ACCESS_DENIED;
+  return host_error(linux_error);
+}
+
+// Handles always block, even when inherited in non-blocking mode.
+long transfer(long call, short readiness, HostHandle handle, const void* data, unsigned size) {
+  for (;;) {
+    long result = system_call(call, handle, data, size < INT_MAX ? size : INT_MAX);
+    if (result != -EINTR && result != -EAGAIN) return result;
+    pollfd waiting = {handle, readiness, 0};
+    system_call(SYS_poll, &waiting, 1, -1);
+  }
+}
+
+}  // namespace
+
+HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken, unsigned size,
+                   unsigned attributes, unsigned action, unsigned mode) {
+  unsigned deny = mode & HOST_DENY_MASK;
+  if ((mode & HOST_ACCESS_MASK) > HOST_ACCESS_READ_WRITE || deny == 0 || deny > HOST_DENY_NONE ||
+      !(action & (kIfExists | HOST_CREATE_IF_NEW)))
+    return HOST_ERROR_BAD_PARAMETER;
+  LinuxPath path;
+  if (HostError error = path.resolve(name)) return error;
+
+  int flags = (mode & HOST_ACCESS_MASK) | O_LARGEFILE | O_NOCTTY | (mode & HOST_NO_INHERIT ? O_CLOEXEC : 0) |
+              (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0);
+  bool created;
+  long descriptor =
+      open_or_create(path.text, flags, action, attributes & HOST_ATTR_READ_ONLY ? 0444 : 0666, created);
+  if (descriptor == -ENOENT && path.not_found() == HOST_ERROR_PATH_NOT_FOUND)
+    return HOST_ERROR_PATH_NOT_FOUND;
+  if (descriptor == -ENOENT || descriptor == -EEXIST) return HOST_ERROR_OPEN_FAILED;
+  if (descriptor < 0) return host_result(descriptor);
+
+  SystemScope scope;
+  unsigned taken = created                           ? HOST_FILE_CREATED
+                   : action & HOST_REPLACE_IF_EXISTS ? HOST_FILE_REPLACED
+                                                     : HOST_FILE_EXISTED;
+  if (HostError error = prepare(descriptor, taken, size, attributes, mode)) {
+    close(descriptor);
+    return error;
+  }
+  *handle = descriptor;
+  *action_taken = taken;
+  return HOST_OK;
+}
+
+HostError HostClose(HostHandle handle) {
+  long result = system_call(SYS_close, handle);
+  return host_result(result == -EINTR ? 0 : result);  // the descriptor is gone all the same
+}
+
+HostError HostRead(HostHandle handle, void* buffer, unsigned size, unsigned* count) {
+  long result = transfer(SYS_read, POLLIN, handle, buffer, size);
+  *count = result < 0 ? 0 : result;
+  return result < 0 ? access_error(handle, -result) : HOST_OK;
+}
+
+HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned* count) {
+  *count = 0;
+  long result;
+  do {
+    result = transfer(SYS_write, POLLOUT, handle, static_cast<const char*>(data) + *count, size - *count);
+  } while (result > 0 && (*count += result) < size);
+  HostError error = result < 0 ? access_error(handle, -result) : HOST_OK;
+  return error == HOST_ERROR_DISK_FULL ? HOST_OK : error;
+}
+
+HostError HostSetFilePtr(HostHandle handle, long offset, unsigned origin, unsigned* position) {
+  if (origin > HOST_FROM_END) return HOST_ERROR_BAD_PARAMETER;
+  SystemScope scope;
+  off_t before = origin != HOST_FROM_START && offset > 0 ? lseek(handle, 0, SEEK_CUR) : -1;
+  off_t result = lseek(handle, offset, origin);
+  if (result < 0) return errno == EINVAL ? HOST_ERROR_NEGATIVE_SEEK : last_error();
+  if (result > INT_MAX) {
+    if (before >= 0) lseek(handle, before, SEEK_SET);
+    return HOST_ERROR_FILE_TOO_LARGE;
+  }
+  // Some devices accept any request and stay at 0.
+  unsigned type;
+  if (result == 0 && HostQueryHandleType(handle, &type) == HOST_OK && type != HOST_TYPE_FILE)
+    return HOST_ERROR_SEEK_ON_DEVICE;
+  *position = result;
+  return HOST_OK;
+}
+
+HostError HostSetFileSize(HostHandle handle, unsigned size) {
+  if (size > INT_MAX) return HOST_ERROR_BAD_PARAMETER;
+  long result = system_call(SYS_ftruncate, handle, size);
+  return result == -EINVAL ? HOST_ERROR_ACCESS_DENIED : host_result(result);
+}
+
+HostError HostDupHandle(HostHandle handle, HostHandle* target) {
+  long result =
+      *target == HOST_NEW_HANDLE ? system_call(SYS_dup, handle) : system_call(SYS_dup2, handle, *target);
+  if (result == -EBADF && system_call(SYS_fcntl64, handle, F_GETFD) >= 0) return HOST_ERROR_BAD_TARGET_HANDLE;
+  if (result >= 0) *target = result;
+  return host_result(result);
+}
+
+HostError HostQueryHandleType(HostHandle handle, unsigned* type) {
+  SystemScope scope;
+  struct stat status;
+  if (fstat(handle, &status)) return last_error();
+  bool pipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  *type = pipe ? HOST_TYPE_PIPE : S_ISCHR(status.st_mode) ? HOST_TYPE_DEVICE : HOST_TYPE_FILE;
+  return HOST_OK;
+}
+
+HostError HostQueryHandleState(HostHandle handle, unsigned* mode) {
+  long flags = system_call(SYS_fcntl64, handle, F_GETFL);
+  if (flags < 0) return host_result(flags);
+  *mode = (flags & O_ACCMODE) | (flags & O_DSYNC ? HOST_WRITE_THROUGH : 0) |
+          (system_call(SYS_fcntl64, handle, F_GETFD) & FD_CLOEXEC ? HOST_NO_INHERIT : 0);
+  return HOST_OK;
+}
+
+HostError HostFlushHandle(HostHandle handle) {
+  long result = system_call(SYS_fdatasync, handle);
+  return host_result(result == -EINVAL ? 0 : result);  // pipes and terminals hold nothing back
+}
+
+HostError HostAdjustMaxHandles(int more, unsigned* limit) {
+  SystemScope scope;
+  rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files)) return last_error();
+  files.rlim_cur += more;
+  if (files.rlim_cur > files.rlim_max) files.rlim_cur = files.rlim_max;
+  *limit = files.rlim_cur;
+  return setrlimit(RLIMIT_NOFILE, &files) ? last_error() : HOST_OK;
+}

@@ -1,0 +1,136 @@
+// Modules are ELF shared objects; a handle is the address of the dynamic linker's record.
+#include "module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "path.h"
+
+namespace {
+
+constexpr int kLoadFailureExitCode = 127;
+
+struct Library {
+  Library* older;
+  HostLibraryEntry* entry;
+  HostModule module;
+};
+
+// Changed only by ELF constructors and destructors, which the dynamic linker serialises.
+Library* newest_library;
+
+// Where a refusal is reported while HostLoadModule runs on this thread.
+__thread HostError* load_result __attribute__((tls_model("initial-exec")));
+
+link_map* module_at(const void* address) {
+  dl_find_object found;
+  return _dl_find_object(const_cast<void*>(address), &found) == 0 ? found.dlfo_link_map : nullptr;
+}
+
+link_map* loaded_module(HostModule module) {
+  link_map* map = _r_debug.r_map;
+  while (map && HostModule(map) != module) map = map->l_next;
+  return map;
+}
+
+// The dynamic linker would search its own directories for a name without a slash.
+HostError locate(const char* name, LinuxPath& path) {
+  if (name && is_bare_name(name)) {
+    if (find_beside_libraries(name, path)) return HOST_OK;
+    char local[NAME_MAX + sizeof "./"];
+    if (unsigned(snprintf(local, sizeof local, "./%s", name)) >= sizeof local)
+      return HOST_ERROR_NAME_TOO_LONG;
+    return locate(local, path);
+  }
+  if (HostError error = path.resolve(name)) return error;
+  return access(path.text, F_OK) ? HOST_ERROR_FILE_NOT_FOUND : HOST_OK;
+}
+
+HostError load_module(const char* name, HostModule* module) {
+  LinuxPath path;
+  if (HostError error = locate(name, path)) return error;
+  HostError result = HOST_OK;
+  HostError* outer = load_result;
+  load_result = &result;
+  void* handle = dlopen(path.text, RTLD_NOW);
+  load_result = outer;
+  if (!handle) return HOST_ERROR_BAD_FORMAT;
+  if (result)
+    dlclose(handle);
+  else
+    *module = HostModule(handle);
+  return result;
+}
+
+}  // namespace
+
+void detach_libraries() {
+  while (Library* library = newest_library) {
+    newest_library = library->older;
+    library->entry(library->module, HOST_DETACH);
+  }
+}
+
+void HostAttachLibrary(HostLibraryEntry* entry) {
+  Library* library;
+  link_map* map;
+  {
+    SystemScope scope;
+    map = module_at(reinterpret_cast<void*>(entry));
+    library = static_cast<Library*>(malloc(sizeof(Library)));
+  }
+  bool attached = library && entry(HostModule(map), HOST_ATTACH);
+
+  SystemScope scope;
+  if (attached) {
+    *library = {newest_library, entry, HostModule(map)};
+    newest_library = library;
+  } else if (load_result) {
+    free(library);
+    *load_result = HOST_ERROR_INIT_FAILED;
+  } else {
+    dprintf(2, "%s: the library could not be started\n", map->l_name);
+    _exit(kLoadFailureExitCode);
+  }
+}
+
+void HostDetachLibrary(HostLibraryEntry* entry) {
+  SystemScope scope;
+  for (Library** link = &newest_library; Library* library = *link; link = &library->older) {
+    if (library->entry != entry) continue;
+    *link = library->older;
+    entry(library->module, HOST_DETACH);
+    return free(library);
+  }
+}
+
+HostError HostLoadModule(char* failed, unsigned failed_size, const char* name, HostModule* module) {
+  SystemScope scope;
+  HostError error = load_module(name, module);
+  snprintf(failed, failed_size, "%s", error && name ? name : "");
+  return error;
+}
+
+HostError HostFreeModule(HostModule module) {
+  SystemScope scope;
+  link_map* map = loaded_module(module);
+  return map && dlclose(map) == 0 ? HOST_OK : HOST_ERROR_BAD_HANDLE;
+}
+
+HostError HostQueryProcAddr(HostModule module, unsigned ordinal, const char* name, void** address) {
+  SystemScope scope;
+  link_map* map = loaded_module(module);
+  if (!map) return HOST_ERROR_BAD_HANDLE;
+  char numbered[sizeof "__ordinal_4294967295"];
+  snprintf(numbered, sizeof numbered, "__ordinal_%u", ordinal);
+  if (ordinal) name = numbered;
+  // The dynamic linker also searches the libraries that the module needs.
+  void* found = name ? dlsym(map, name) : nullptr;
+  if (!found || module_at(found) != map) return HOST_ERROR_ENTRY_NOT_FOUND;
+  *address = found;
+  return HOST_OK;
+}

@@ -1,0 +1,27 @@
+// From the names that programs use to the names that Linux uses.
+#pragma once
+
+#include <limits.h>
+
+#include "system.h"
+
+#pragma GCC visibility push(hidden)
+
+struct LinuxPath {
+  char text[PATH_MAX];
+
+  // Translates the separators and the drive, and gives each component that does not exist as spelled the
+  // spelling of an entry that differs only in case. The file itself need not exist.
+  HostError resolve(const char* name);
+
+  // The error for a name that Linux did not find: is it the file that is missing, or its directory?
+  HostError not_found();
+};
+
+// The file `name` in the directory that holds the libraries. False when there is none.
+bool find_beside_libraries(const char* name, LinuxPath& path);
+
+// True for a name with neither a drive nor a directory.
+bool is_bare_name(const char* name);
+
+#pragma GCC visibility pop

@@ -1,0 +1,122 @@
+// This process: its start, what it was started with, and its end.
+#include <link.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "module.h"
+#include "shared_object.h"
+#include "thread.h"
+
+namespace {
+
+HostProcessInfo process;
+
+// Room for the strings after each has grown at most `growth`-fold and been quoted.
+char* allocate_block(char** strings, unsigned growth) {
+  size_t size = sizeof "\0\0";
+  for (; *strings; ++strings) size += growth * strlen(*strings) + sizeof "\"\"";
+  char* block = static_cast<char*>(calloc(size, 1));
+  if (!block) _exit(EXIT_FAILURE);
+  return block;
+}
+
+// Quotes an argument where it needs it. Backslashes are doubled only in front of a quote.
+char* append_argument(char* out, const char* argument) {
+  if (*argument && !strpbrk(argument, " \t\"")) return stpcpy(out, argument);
+  *out++ = '"';
+  for (unsigned backslashes = 0;; ++argument) {
+    if (*argument == '"' || !*argument)
+      out = static_cast<char*>(memset(out, '\\', backslashes)) + backslashes;
+    if (!*argument) return stpcpy(out, "\"");
+    if (*argument == '"') *out++ = '\\';
+    backslashes = *argument == '\\' ? backslashes + 1 : 0;
+    *out++ = *argument;
+  }
+}
+
+char* build_command_line(char** argv) {
+  char* block = allocate_block(argv, 2);
+  if (!*argv) return block;
+  char* tail = stpcpy(block, *argv) + 1;
+  for (char* out = tail; *++argv; out = append_argument(out, *argv))
+    if (out != tail) *out++ = ' ';
+  return block;
+}
+
+char* build_environment(char** envp) {
+  char* block = allocate_block(envp, 1);
+  for (char* out = block; *envp; ++envp) {
+    if (!**envp) continue;
+    char* end = stpcpy(out, *envp);
+    if (strncmp(out, "PATH=", strlen("PATH=")) == 0)
+      while ((out = strchr(out, ':'))) *out = ';';
+    out = end + 1;
+  }
+  return block;
+}
+
+[[gnu::constructor]] void start_process(int, char** argv, char** envp) {
+  process = {unsigned(getpid()), build_command_line(argv), build_environment(envp),
+             HostModule(_r_debug.r_map)};
+  adopt_first_thread();
+  install_fault_handlers();
+}
+
+unsigned kernel_version(bool minor) {
+  utsname system;
+  if (uname(&system)) return 0;
+  const char* digit = minor ? strchrnul(system.release, '.') : system.release;
+  unsigned value = 0;
+  for (digit += *digit == '.'; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
+  return value;
+}
+
+unsigned system_value(unsigned index) {
+  if (index == HOST_SYS_MILLISECONDS) return now_ms();
+  SystemScope scope;
+  if (index != HOST_SYS_PROCESSORS) return kernel_version(index == HOST_SYS_MINOR_VERSION);
+  cpu_set_t processors;
+  return sched_getaffinity(0, sizeof processors, &processors) ? 1 : CPU_COUNT(&processors);
+}
+
+}  // namespace
+
+void end_process(unsigned code) {
+  // A library that ends the process while it is being detached has the last word.
+  static __thread bool ending __attribute__((tls_model("initial-exec")));
+  if (!ending) {
+    ending = true;
+    stop_other_threads();
+    detach_libraries();
+  }
+  close_shared_memory();
+  close_shared_events();
+  _exit(code);
+}
+
+HostError HostGetInfoBlocks(HostThreadInfo** thread, const HostProcessInfo** info) {
+  if (thread) *thread = &HostThread;
+  if (info) *info = &process;
+  return HOST_OK;
+}
+
+HostError HostScanEnv(const char* name, const char** value) {
+  SystemScope scope;
+  size_t length = strlen(name);
+  for (const char* entry = process.environment; *entry; entry += strlen(entry) + 1) {
+    if (strncmp(entry, name, length) || entry[length] != '=') continue;
+    *value = entry + length + 1;
+    return HOST_OK;
+  }
+  return HOST_ERROR_NO_SUCH_VARIABLE;
+}
+
+HostError HostQuerySysInfo(unsigned first, unsigned last, unsigned* values, unsigned size) {
+  if (first > last || last > HOST_SYS_PROCESSORS) return HOST_ERROR_BAD_PARAMETER;
+  if (size / sizeof *values <= last - first) return HOST_ERROR_BUFFER_OVERFLOW;
+  while (first <= last) *values++ = system_value(first++);
+  return HOST_OK;
+}

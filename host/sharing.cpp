@@ -1,0 +1,49 @@
+// Four regions far beyond the end of any file stand for "reads", "writes", "denies reading" and "denies
+// writing". An opener locks one byte in each region that describes it, then looks for anybody else's lock
+// in the opposing regions. Locking first means that of two racing openers at least one sees the other.
+// The locks belong to the open file description, so Linux drops them with its last descriptor.
+#include "sharing.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+enum Region { kReads, kWrites, kDeniesReading, kDeniesWriting, kRegions };
+
+constexpr off_t kFirstRegion = off_t{1} << 62, kRegionSize = off_t{1} << 56;
+
+Region opposite(Region region) { return Region(region ^ 2); }
+
+flock range(short type, Region region, off_t offset, off_t length) {
+  return {type, SEEK_SET, kFirstRegion + region * kRegionSize + offset, length, 0};
+}
+
+}  // namespace
+
+bool claim_sharing(int descriptor, unsigned mode) {
+  unsigned access = mode & HOST_ACCESS_MASK, deny = mode & HOST_DENY_MASK;
+  const bool claims[kRegions] = {
+      access != HOST_ACCESS_WRITE,
+      access != HOST_ACCESS_READ,
+      deny == HOST_DENY_READ_WRITE || deny == HOST_DENY_READ,
+      deny == HOST_DENY_READ_WRITE || deny == HOST_DENY_WRITE,
+  };
+
+  // A write-only descriptor can take only exclusive locks, so each opener has a byte of its own.
+  static unsigned serial;
+  SystemScope scope;
+  off_t own_byte = off_t{getpid()} << 32 | __atomic_add_fetch(&serial, 1, __ATOMIC_RELAXED);
+  for (Region region = kReads; region < kRegions; region = Region(region + 1)) {
+    flock mark = range(claims[kReads] ? F_RDLCK : F_WRLCK, region, own_byte, 1);
+    // On a file system without locks, or under a Linux program's lock on the whole file, all is shared.
+    if (claims[region] && fcntl(descriptor, F_OFD_SETLK, &mark)) return true;
+  }
+  for (Region region = kReads; region < kRegions; region = Region(region + 1)) {
+    flock other = range(F_WRLCK, opposite(region), 0, kRegionSize);
+    if (claims[region] && fcntl(descriptor, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK &&
+        other.l_start >= kFirstRegion)
+      return false;
+  }
+  return true;
+}

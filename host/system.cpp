@@ -1,0 +1,75 @@
+#include "system.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <linux/futex.h>
+#include <time.h>
+
+HostError host_error(int linux_error) {
+  switch (linux_error) {
+    case 0: return HOST_OK;
+    case ENOENT: return HOST_ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP: return HOST_ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return HOST_ERROR_TOO_MANY_HANDLES;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY: return HOST_ERROR_ACCESS_DENIED;
+    case EBADF: return HOST_ERROR_BAD_HANDLE;
+    case ENOMEM: return HOST_ERROR_NO_MEMORY;
+    case ENOEXEC: return HOST_ERROR_BAD_FORMAT;
+    case EXDEV: return HOST_ERROR_OTHER_DEVICE;
+    case ETXTBSY: return HOST_ERROR_SHARING;
+    case EINVAL: return HOST_ERROR_BAD_PARAMETER;
+    case EINTR: return HOST_ERROR_INTERRUPTED;
+    case EBUSY: return HOST_ERROR_DEVICE_IN_USE;
+    case EPIPE: return HOST_ERROR_BROKEN_PIPE;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return HOST_ERROR_DISK_FULL;
+    case ECHILD: return HOST_ERROR_NO_CHILDREN;
+    case ESPIPE: return HOST_ERROR_SEEK_ON_DEVICE;
+    case ENAMETOOLONG: return HOST_ERROR_NAME_TOO_LONG;
+    case EOVERFLOW: return HOST_ERROR_FILE_TOO_LARGE;
+    case EFAULT: return HOST_ERROR_BAD_ADDRESS;
+    case ETIMEDOUT: return HOST_ERROR_TIMEOUT;
+    default: return HOST_ERROR_GENERAL;
+  }
+}
+
+HostError last_error() { return host_error(errno); }
+
+static constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+static timespec monotonic_time() {
+  timespec now;
+  system_call(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+uint64_t now_ms() {
+  timespec now = monotonic_time();
+  return uint64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int64_t Deadline::now_ns() {
+  timespec now = monotonic_time();
+  return now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
+
+bool Deadline::wait(const unsigned& word, unsigned value) const {
+  timespec left;
+  if (end_ != kNever) {
+    int64_t ns = end_ - now_ns();
+    if (ns <= 0) return false;
+    left = {time_t(ns / kNsPerSecond), long(ns % kNsPerSecond)};
+  }
+  system_call(SYS_futex, &word, FUTEX_WAIT, value, end_ == kNever ? nullptr : &left);
+  return true;
+}
+
+void wake_all(const unsigned& word) { system_call(SYS_futex, &word, FUTEX_WAKE, INT_MAX); }

@@ -1,0 +1,73 @@
+// What every group of services needs in order to talk to Linux safely.
+//
+// A handler for an asynchronous signal may jump out of whatever it interrupted, so host code is one of
+// two kinds. Work that uses the system library or the host's own tables runs inside a SystemScope, which
+// holds such signals back. Anything that may block is a bare system_call() outside every scope, with
+// nothing left half done around it.
+#pragma once
+
+#include <pthread.h>
+#include <qel/host.h>
+#include <stdint.h>
+#include <sys/syscall.h>
+
+#pragma GCC visibility push(hidden)
+
+// Gives the kernel's result: a negated error number on failure. The system's errno is not touched.
+extern "C" long raw_system_call(long number, long, long, long, long);
+extern "C" const char raw_system_call_end[];
+
+template <class A = long, class B = long, class C = long, class D = long>
+long system_call(long number, A a = 0, B b = 0, C c = 0, D d = 0) {
+  static_assert(sizeof a <= sizeof(long) && sizeof b <= sizeof(long) && sizeof c <= sizeof(long));
+  return raw_system_call(number, (long)a, (long)b, (long)c, (long)d);
+}
+
+HostError host_error(int linux_error);
+HostError last_error();  // of the system library's errno
+inline HostError host_result(long kernel_result) {
+  return kernel_result < 0 ? host_error(-kernel_result) : HOST_OK;
+}
+
+// Holds asynchronous signals back and, when given a mutex, owns it.
+class SystemScope {
+ public:
+  explicit SystemScope(pthread_mutex_t* mutex = nullptr);
+  SystemScope(const SystemScope&) = delete;
+  ~SystemScope();
+
+ private:
+  pthread_mutex_t* mutex_;
+};
+
+// Milliseconds on the monotonic clock.
+uint64_t now_ms();
+
+// A moment to stop waiting at.
+class Deadline {
+ public:
+  explicit Deadline(int64_t milliseconds)
+      : end_(milliseconds < 0 ? kNever : now_ns() + milliseconds * kNsPerMs) {}
+
+  // Sleeps while `word` holds `value`; may return early. False once the deadline has passed.
+  bool wait(const unsigned& word, unsigned value) const;
+
+ private:
+  static constexpr int64_t kNever = -1, kNsPerMs = 1'000'000;
+  static int64_t now_ns();
+  int64_t end_;
+};
+
+void wake_all(const unsigned& word);
+
+template <class T>
+T load(const T& shared) {
+  return __atomic_load_n(&shared, __ATOMIC_SEQ_CST);
+}
+
+template <class T, class V>
+void store(T& shared, V value) {
+  __atomic_store_n(&shared, value, __ATOMIC_SEQ_CST);
+}
+
+#pragma GCC visibility pop

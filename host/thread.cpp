@@ -1,0 +1,276 @@
+// Threads and their thread-local words.
+#include "thread.h"
+
+#include <setjmp.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+__thread HostThreadInfo HostThread = {HOST_END_OF_CHAIN, 0, 0};
+__thread ThreadState thread_state;
+
+namespace {
+
+constexpr unsigned kLocalWords = 32;
+constexpr unsigned kFaultStackSize = 256 * 1024;
+// Callers size a stack for their own code; signal frames and the system library need this on top.
+constexpr unsigned kStackHeadroom = 128 * 1024;
+
+struct Thread {
+  Thread* next;
+  unsigned id;
+  pid_t linux_id;    // 0 until the thread can take signals
+  unsigned resumed;  // a futex
+  bool stopped;      // by the end of the process
+  void** local_words;
+  void (*entry)(void*);
+  void* argument;
+  unsigned stack_size;
+  jmp_buf exit;
+};
+
+pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;  // guards the next four
+Thread first_thread;
+Thread* threads;
+unsigned last_id;  // ids are never used again
+unsigned local_words_in_use;
+
+unsigned departures;  // a futex: counts the threads that have ended or stopped
+Urgency urgency;
+
+__thread Thread* self __attribute__((tls_model("initial-exec")));
+__thread void* local_words[kLocalWords] __attribute__((tls_model("initial-exec")));
+
+Thread* find(unsigned id) {
+  Thread* thread = threads;
+  while (thread && thread->id != id) thread = thread->next;
+  return thread;
+}
+
+void remove(Thread* thread) {
+  Thread** link = &threads;
+  while (*link != thread) link = &(*link)->next;
+  *link = thread->next;
+}
+
+void announce_departure() {
+  __atomic_add_fetch(&departures, 1, __ATOMIC_SEQ_CST);
+  wake_all(departures);
+}
+
+// Waits until `done`, evaluated under the mutex, holds.
+template <class Condition>
+bool wait_until(Condition done, Deadline deadline = Deadline(HOST_WAIT_FOREVER)) {
+  for (;;) {
+    unsigned seen = load(departures);
+    if (SystemScope scope(&mutex); done()) return true;
+    if (!deadline.wait(departures, seen)) return false;
+  }
+}
+
+void block_all_signals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+// An overflow can only be reported from another stack.
+void* install_fault_stack() {
+  void* base = mmap(nullptr, kFaultStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  mprotect(base, HOST_PAGE_SIZE, PROT_NONE);
+  stack_t stack = {base, 0, kFaultStackSize};
+  sigaltstack(&stack, nullptr);
+  return base;
+}
+
+void remove_fault_stack(void* base) {
+  stack_t none = {nullptr, SS_DISABLE, 0};
+  if (base && sigaltstack(&none, nullptr) == 0) munmap(base, kFaultStackSize);
+}
+
+void become(Thread* thread, uintptr_t stack_high) {
+  self = thread;
+  HostThread.id = thread->id;
+  thread_state.stack_high = stack_high;
+  thread_state.stack_low = stack_high > thread->stack_size ? stack_high - thread->stack_size : 0;
+  SystemScope scope(&mutex);
+  thread->local_words = local_words;
+  thread->linux_id = system_call(SYS_gettid);
+}
+
+// Starts with every signal blocked. The process signals stay so: they belong to the first thread.
+void* run(void* record) {
+  become(static_cast<Thread*>(record), uintptr_t(__builtin_frame_address(0)));
+  void* fault_stack = install_fault_stack();
+  if (!_setjmp(self->exit)) {
+    sigset_t blocked = process_signals();
+    pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    while (!load(self->resumed)) Deadline(HOST_WAIT_FOREVER).wait(self->resumed, 0);
+    self->entry(self->argument);
+  }
+  block_all_signals();
+  remove_fault_stack(fault_stack);
+  {
+    SystemScope scope(&mutex);
+    remove(self);
+    free(self);
+  }
+  announce_departure();
+  return nullptr;
+}
+
+int start(Thread* thread) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setguardsize(&attributes, kStackGuardSize);
+  sigset_t all;
+  sigfillset(&all);
+  int error = pthread_attr_setsigmask_np(&attributes, &all);
+  if (!error) error = pthread_attr_setstacksize(&attributes, thread->stack_size);
+  pthread_t unused;
+  if (!error) error = pthread_create(&unused, &attributes, run, thread);
+  pthread_attr_destroy(&attributes);
+  return error;
+}
+
+bool others_have_stopped() {
+  for (Thread* thread = threads; thread; thread = thread->next)
+    if (thread != self && !load(thread->stopped)) return false;
+  return true;
+}
+
+void signal_others() {
+  SystemScope scope(&mutex);
+  for (Thread* thread = threads; thread; thread = thread->next)
+    if (thread != self && thread->linux_id && !load(thread->stopped))
+      system_call(SYS_tkill, thread->linux_id, kTerminationSignal);
+}
+
+}  // namespace
+
+void adopt_first_thread() {
+  constexpr rlim_t kLargestStack = 256 << 20;
+  rlimit limit;
+  getrlimit(RLIMIT_STACK, &limit);
+  first_thread.id = last_id = HOST_FIRST_THREAD;
+  first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
+  threads = &first_thread;
+  become(&first_thread, uintptr_t(__builtin_frame_address(0)));
+  install_fault_stack();
+}
+
+Urgency termination_urgency() { return load(urgency); }
+
+void stop_other_threads() {
+  constexpr unsigned kPollMs = 10, kBlockedAfterMs = 50, kAnywhereAfterMs = 3000, kGiveUpAfterMs = 4000;
+
+  static bool claimed;
+  if (__atomic_exchange_n(&claimed, true, __ATOMIC_SEQ_CST)) stop_this_thread();
+  block_all_signals();
+  for (unsigned waited = 0; waited < kGiveUpAfterMs; waited += kPollMs) {
+    store(urgency, waited < kBlockedAfterMs    ? kStopAtSafePoint
+                   : waited < kAnywhereAfterMs ? kStopWhenBlocked
+                                               : kStopAnywhere);
+    signal_others();
+    if (wait_until(others_have_stopped, Deadline(kPollMs))) break;
+  }
+  store(urgency, kAllStopped);
+
+  // The libraries' last work can still fault, and can still be ended from outside.
+  for (int signal : kProcessSignals) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+void stop_this_thread() {
+  block_all_signals();
+  if (self) store(self->stopped, true);
+  announce_departure();
+  for (;;) system_call(SYS_pause);
+}
+
+HostError HostCreateThread(unsigned* id, void (*entry)(void*), void* argument, unsigned flags,
+                           unsigned stack_size) {
+  SystemScope scope(&mutex);
+  if (__builtin_add_overflow(stack_size, kStackHeadroom, &stack_size)) return HOST_ERROR_NO_MEMORY;
+  auto* thread = static_cast<Thread*>(calloc(1, sizeof(Thread)));
+  if (!thread) return HOST_ERROR_NO_MEMORY;
+  thread->id = last_id + 1;
+  thread->resumed = !(flags & HOST_THREAD_SUSPENDED);
+  thread->entry = entry;
+  thread->argument = argument;
+  thread->stack_size = stack_size & -HOST_PAGE_SIZE;
+  if (termination_urgency() != kNotEnding) thread->resumed = false;  // too late for it to run
+  if (start(thread)) {
+    free(thread);
+    return HOST_ERROR_NO_MEMORY;
+  }
+  thread->next = threads;
+  threads = thread;
+  *id = ++last_id;
+  return HOST_OK;
+}
+
+HostError HostResumeThread(unsigned id) {
+  SystemScope scope(&mutex);
+  Thread* thread = find(id);
+  if (!thread) return HOST_ERROR_BAD_THREAD;
+  store(thread->resumed, true);
+  wake_all(thread->resumed);
+  return HOST_OK;
+}
+
+HostError HostWaitThread(unsigned id) {
+  if (id == 0 || id == HostThread.id || id > load(last_id)) return HOST_ERROR_BAD_THREAD;
+  wait_until([id] {
+    Thread* thread = find(id);
+    return !thread || load(thread->stopped);
+  });
+  return HOST_OK;
+}
+
+HostError HostSleep(unsigned milliseconds) {
+  if (milliseconds == 0) return host_result(system_call(SYS_sched_yield));
+  Deadline deadline(milliseconds);
+  for (unsigned unchanging = 0; deadline.wait(unchanging, 0);) continue;
+  return HOST_OK;
+}
+
+void HostExit(unsigned scope, unsigned result) {
+  if (scope == HOST_EXIT_THREAD) {
+    unwind_for_exit();
+    if (!self) pthread_exit(nullptr);
+    if (self != &first_thread) _longjmp(self->exit, 1);
+
+    // The first thread stays behind to take signals, and ends the process after the last of the others.
+    {
+      SystemScope locked(&mutex);
+      first_thread.id = 0;
+    }
+    announce_departure();
+    wait_until(others_have_stopped);
+  }
+  end_process(result);
+}
+
+HostError HostAllocThreadLocal(HostThreadLocal* word) {
+  SystemScope scope(&mutex);
+  if (local_words_in_use == ~0u) return HOST_ERROR_NO_MEMORY;
+  unsigned index = __builtin_ctz(~local_words_in_use);
+  local_words_in_use |= 1u << index;
+  for (Thread* thread = threads; thread; thread = thread->next)
+    if (thread->local_words) thread->local_words[index] = nullptr;
+  *word = uintptr_t(&local_words[index]) - uintptr_t(__builtin_thread_pointer());
+  return HOST_OK;
+}
+
+HostError HostFreeThreadLocal(HostThreadLocal word) {
+  SystemScope scope(&mutex);
+  unsigned index = HostThreadLocalAddress(word) - local_words;
+  if (index >= kLocalWords || !(local_words_in_use >> index & 1)) return HOST_ERROR_BAD_PARAMETER;
+  local_words_in_use &= ~(1u << index);
+  return HOST_OK;
+}

@@ -1,0 +1,45 @@
+// The host's private view of threads, shared by the thread, exception and process-end code.
+#pragma once
+
+#include <signal.h>
+
+#include "system.h"
+
+#pragma GCC visibility push(hidden)
+
+// Carries the asynchronous termination to a thread.
+constexpr int kTerminationSignal = SIGSTKFLT;
+
+// The gap below a stack in which a fault counts as an overflow.
+constexpr unsigned kStackGuardSize = 64 * 1024;
+
+struct ThreadState {
+  unsigned system_depth;          // open SystemScopes
+  unsigned held_signals;          // a bit for each Linux signal that arrived inside one
+  HostExceptionReport* handling;  // the innermost fault or signal being delivered
+  uintptr_t stack_low, stack_high;
+};
+
+extern __thread ThreadState thread_state __attribute__((tls_model("initial-exec")));
+
+void adopt_first_thread();
+void install_fault_handlers();
+
+// Ctrl-C, Ctrl-Break and kill.
+constexpr int kProcessSignals[] = {SIGINT, SIGQUIT, SIGTERM};
+sigset_t process_signals();
+
+// Runs the exit unwind over the calling thread's whole chain.
+void unwind_for_exit();
+
+// How hard the end of the process is pressing the other threads to stop.
+enum Urgency { kNotEnding, kStopAtSafePoint, kStopWhenBlocked, kStopAnywhere, kAllStopped };
+Urgency termination_urgency();
+
+// Returns, in the first thread that calls it, once no other thread runs. Stops any later caller.
+void stop_other_threads();
+[[noreturn]] void stop_this_thread();
+
+[[noreturn]] void end_process(unsigned code);
+
+#pragma GCC visibility pop

@@ -1,0 +1,29 @@
+/* What every public header is written with. */
+#ifndef __QEL_BASE_H
+#define __QEL_BASE_H
+
+/* Declarations between these two have C linkage and belong to a library's exported interface. */
+#ifdef __cplusplus
+#define _QEL_BEGIN _Pragma("GCC visibility push(default)") extern "C" {
+#define _QEL_END \
+  }              \
+  _Pragma("GCC visibility pop")
+#else
+#define _QEL_BEGIN _Pragma("GCC visibility push(default)")
+#define _QEL_END _Pragma("GCC visibility pop")
+#endif
+
+#define _QEL_NORETURN __attribute__((__noreturn__))
+
+/* Standard headers show names that a conforming program may use itself only outside strict ISO modes. */
+#if !defined __STRICT_ANSI__ || defined __cplusplus || defined _XOPEN_SOURCE || defined _POSIX_C_SOURCE
+#define _QEL_EXTENSIONS 1
+#endif
+
+__extension__ typedef long long __qel_llong;
+__extension__ typedef unsigned long long __qel_ullong;
+typedef __builtin_va_list __qel_va_list;
+typedef struct _CrtStream __qel_stream;
+typedef int __qel_wint;
+
+#endif

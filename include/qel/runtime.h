@@ -1,0 +1,63 @@
+/* Start-up, termination, exception handlers and messages: for start-up code and libraries. */
+#ifndef __QEL_RUNTIME_H
+#define __QEL_RUNTIME_H
+
+#include <qel/host.h>
+#include <qel/lock.h>
+
+_QEL_BEGIN
+
+/* ---- Start-up and termination ---- */
+
+/* All zero but for the lock, which its owner creates. */
+typedef struct _CrtExitList {
+  int capacity;
+  int count; /* -1 once the list has run */
+  void (**entries)(void);
+  _CrtSem lock;
+} _CrtExitList;
+
+extern struct _CrtGlobalData* _PGLOBAL_PTR;
+
+/* Counted: the first _CRT_init and the last _CRT_term do the work. */
+int _CRT_init(void);
+void _CRT_term(void);
+
+/* A null list is the library's own. */
+int _atexit(void (*__function)(void), _CrtExitList* __list);
+void _run_exit_list(void);
+void __run_exit_list(_CrtExitList* __list);
+int _abort_in_progress(void);
+_QEL_NORETURN void _terminate(int __code);
+
+/* The calling thread's word for the C++ library. */
+void** __cppstore(void);
+
+/* ---- Exceptions ---- */
+
+/* Turns exceptions into signals. The oldest handler on every thread's chain. */
+HostExceptionHandler _Exception;
+/* Handlers that _Exception asks first, on every thread. */
+int _eh_add(HostExceptionHandler* __handler);
+int _eh_del(HostExceptionHandler* __handler);
+
+struct MathErrorRecord;
+typedef int _MathErrorHook(struct MathErrorRecord* __error, int __kind, int __code);
+
+_MathErrorHook* _exception_dllinit(_MathErrorHook* __hook);
+/* Also asks for Ctrl-C and Ctrl-Break. */
+_MathErrorHook* _exception_procinit(_MathErrorHook* __hook);
+
+/* ---- Numbered messages ---- */
+
+HostError _PrintErrMsg(int __number, const char* const* __inserts, unsigned __count);
+/* Gives the handle that is in force afterwards. */
+int _set_crt_msg_handle(int __handle);
+
+/* ---- Defined by a module that wants an entry routine. 0 from an attach fails the load. ---- */
+
+__attribute__((__visibility__("hidden"))) HostLibraryEntry _DLL_InitTerm;
+
+_QEL_END
+
+#endif

@@ -1,0 +1,62 @@
+/* General utilities. */
+#ifndef _QEL_STDLIB_H
+#define _QEL_STDLIB_H
+
+#include <qel/base.h>
+#include <stddef.h>
+
+#define EXIT_SUCCESS 0
+#define EXIT_FAILURE 1
+#define MB_CUR_MAX ((size_t)_mb_cur_max)
+#define _MAX_PATH 260
+
+_QEL_BEGIN
+
+/* ---- Memory; <malloc.h> has more ---- */
+
+__attribute__((__malloc__)) void* malloc(size_t __size);
+__attribute__((__malloc__)) void* calloc(size_t __count, size_t __size);
+void* realloc(void* __block, size_t __size);
+void free(void* __block);
+
+/* ---- The end of the program; exit and atexit belong to its start-up object ---- */
+
+_QEL_NORETURN void abort(void);
+_QEL_NORETURN void exit(int __code);
+_QEL_NORETURN void _exit(int __code);
+int atexit(void (*__function)(void));
+
+/* ---- The environment ---- */
+
+extern char** _environ;
+extern unsigned char _osmajor, _osminor, _osmode;
+
+char* getenv(const char* __name);
+/* Keeps the string itself. A name without "=" removes the variable. */
+int _putenv(const char* __assignment);
+
+/* ---- Numbers and text ---- */
+
+char* _itoa(int __value, char* __buffer, int __base);
+char* _ltoa(long __value, char* __buffer, int __base);
+char* _ultoa(unsigned long __value, char* __buffer, int __base);
+char* _lltoa(__qel_llong __value, char* __buffer, int __base);
+char* _ulltoa(__qel_ullong __value, char* __buffer, int __base);
+
+/* ---- Multibyte characters ---- */
+
+extern int _mb_cur_max;
+
+int mblen(const char* __text, size_t __n);
+int mbtowc(wchar_t* __wide, const char* __text, size_t __n);
+int wctomb(char* __text, wchar_t __wide);
+size_t mbstowcs(wchar_t* __wide, const char* __text, size_t __n);
+size_t wcstombs(char* __text, const wchar_t* __wide, size_t __n);
+int _csid(const char* __text);
+int _wcsid(wchar_t __wide);
+/* 1 for yes, 0 for no, -1 for neither. */
+int _rpmatch(const char* __response);
+
+_QEL_END
+
+#endif

@@ -1,0 +1,63 @@
+/* Wide characters, which have 16 bits. */
+#ifndef _QEL_WCHAR_H
+#define _QEL_WCHAR_H
+
+#include <qel/base.h>
+#include <stddef.h>
+#include <wctype.h>
+
+#define WCHAR_MIN 0
+#define WCHAR_MAX 0xFFFF
+
+_QEL_BEGIN
+
+/* ---- Strings ---- */
+
+size_t wcslen(const wchar_t* __text);
+wchar_t* wcscpy(wchar_t* __to, const wchar_t* __from);
+wchar_t* wcsncpy(wchar_t* __to, const wchar_t* __from, size_t __n);
+wchar_t* wcscat(wchar_t* __to, const wchar_t* __from);
+wchar_t* wcsncat(wchar_t* __to, const wchar_t* __from, size_t __n);
+int wcscmp(const wchar_t* __a, const wchar_t* __b);
+int wcsncmp(const wchar_t* __a, const wchar_t* __b, size_t __n);
+int wcsnicmp(const wchar_t* __a, const wchar_t* __b, size_t __n);
+int wcscoll(const wchar_t* __a, const wchar_t* __b);
+size_t wcsxfrm(wchar_t* __to, const wchar_t* __from, size_t __n);
+wchar_t* wcschr(const wchar_t* __text, wchar_t __c);
+wchar_t* wcsrchr(const wchar_t* __text, wchar_t __c);
+wchar_t* wcsstr(const wchar_t* __text, const wchar_t* __pattern);
+wchar_t* wcswcs(const wchar_t* __text, const wchar_t* __pattern);
+wchar_t* wcspbrk(const wchar_t* __text, const wchar_t* __set);
+size_t wcsspn(const wchar_t* __text, const wchar_t* __set);
+size_t wcscspn(const wchar_t* __text, const wchar_t* __set);
+wchar_t* wcstok(wchar_t* __text, const wchar_t* __delimiters, wchar_t** __position);
+/* Keeps its position where strtok does. */
+wchar_t* _wcstok_xpg(wchar_t* __text, const wchar_t* __delimiters);
+
+wchar_t* wmemchr(const wchar_t* __memory, wchar_t __c, size_t __n);
+int wmemcmp(const wchar_t* __a, const wchar_t* __b, size_t __n);
+wchar_t* wmemcpy(wchar_t* __to, const wchar_t* __from, size_t __n);
+wchar_t* wmemmove(wchar_t* __to, const wchar_t* __from, size_t __n);
+wchar_t* wmemset(wchar_t* __to, wchar_t __c, size_t __n);
+
+/* ---- Conversion to and from multibyte text ---- */
+
+typedef struct {
+  unsigned short __lead_byte; /* waiting for its trail byte, or 0 */
+  unsigned short __reserved;
+} mbstate_t;
+
+int mbsinit(const mbstate_t* __state);
+size_t mbrlen(const char* __text, size_t __n, mbstate_t* __state);
+size_t mbrtowc(wchar_t* __wide, const char* __text, size_t __n, mbstate_t* __state);
+size_t wcrtomb(char* __text, wchar_t __wide, mbstate_t* __state);
+size_t mbsrtowcs(wchar_t* __wide, const char** __text, size_t __n, mbstate_t* __state);
+size_t wcsrtombs(char* __text, const wchar_t** __wide, size_t __n, mbstate_t* __state);
+wint_t btowc(int __c);
+int wctob(wint_t __c);
+int wcwidth(wchar_t __c);
+int wcswidth(const wchar_t* __text, size_t __n);
+
+_QEL_END
+
+#endif
