@@ -1,0 +1,71 @@
+// Exit lists and the ways in which a process ends.
+#include <qel/sys.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/anchor.h"
+#include "core/guard.h"
+#include "core/lock.h"
+
+namespace {
+
+using ExitFunction = void (*)();
+
+// The thread that holds the library list's lock while running it; its exit functions may still register.
+unsigned running_thread;
+
+bool append(_CrtExitList& list, ExitFunction function) {
+  constexpr int kGrowth = 32;
+  if (list.count < 0) return false;
+  if (list.count == list.capacity) {
+    auto* entries = static_cast<ExitFunction*>(malloc((list.capacity + kGrowth) * sizeof(ExitFunction)));
+    if (!entries) return false;
+    memcpy(entries, list.entries, list.count * sizeof(ExitFunction));
+    free(list.entries);
+    list.entries = entries;
+    list.capacity += kGrowth;
+  }
+  list.entries[list.count++] = function;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int _atexit(ExitFunction function, _CrtExitList* list) {
+  Guard guard;
+  if (!list) list = &anchor.exit_list;
+  if (list == &anchor.exit_list && running_thread && running_thread == HostThread.id)
+    return !append(*list, function);
+  ScopedLock lock(list->lock, "_atexit", 224);
+  return !(lock && append(*list, function));
+}
+
+extern "C" void __run_exit_list(_CrtExitList* list) {
+  while (list->count > 0) list->entries[--list->count]();
+  ExitFunction* entries = list->entries;
+  list->count = -1;
+  list->entries = nullptr;
+  free(entries);
+}
+
+extern "C" void _run_exit_list() {
+  Guard guard;
+  ScopedLock lock(anchor.exit_list.lock, "_run_exit_list", 178);
+  lock.require(172);
+  running_thread = HostThread.id;
+  __run_exit_list(&anchor.exit_list);
+  running_thread = 0;
+}
+
+extern "C" int _abort_in_progress() { return anchor.flags & kEnding; }
+extern "C" void _terminate(int code) { _SysExitProcess(code); }
+
+extern "C" void _exit(int code) {
+  mark_ending();
+  _terminate(code);
+}
+
+extern "C" void abort() {
+  raise(SIGABRT);
+  _exit(kAbortExitCode);
+}

@@ -1,0 +1,43 @@
+#include "core/local.h"
+
+#include <process.h>
+#include <qel/sys.h>
+
+#include "core/error.h"
+#include "memory/builtin_heaps.h"
+
+_CrtLocalData* create_local_data() {
+  auto* local = static_cast<_CrtLocalData*>(allocate_thread_record(sizeof(_CrtLocalData)));
+  if (!local) _InternalError("_CrtGetLocalData", 605);
+  *local = {.rand_seed = 1, .default_heap = _reg_heap};
+  return local_data_word() = local;
+}
+
+static void _freeThreadStorage(_CrtLocalData* local) {
+  void* owned[] = {local->asctime_text, local->calendar_time, local->tmpnam_text,     local->strerror_text,
+                   local->perror_text,  local->ecvt_text,     local->reserved_buffer, local->signal_handlers};
+  for (void* block : owned) free(block);
+  if (local->conversion_buffer) _SysFreeMem(local->conversion_buffer);
+}
+
+void release_local_data() {
+  _CrtLocalData* local = local_data_word();
+  if (!local) return;
+  _freeThreadStorage(local);
+  local_data_word() = nullptr;
+  _ufree(local);  // free() may be the debug form, which would want a new record
+}
+
+char* __conv_buf() {
+  char*& buffer = _CrtGetLocalData()->conversion_buffer;
+  if (!buffer && _SysAllocMem(reinterpret_cast<void**>(&buffer), kConversionBufferSize, HOST_MEM_COMMIT,
+                              HOST_MEM_READ | HOST_MEM_WRITE))
+    _InternalError("__conv_buf", 44);
+  return buffer;
+}
+
+extern "C" int* _errno() { return &_CrtGetLocalData()->error; }
+extern "C" int* __doserrno() { return &_CrtGetLocalData()->host_error; }
+extern "C" void** _threadstore() { return &_CrtGetLocalData()->threadstore; }
+extern "C" void** __cppstore() { return &_CrtGetLocalData()->cppstore; }
+extern "C" unsigned* __threadid() { return &HostThread.id; }

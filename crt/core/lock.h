@@ -1,0 +1,58 @@
+// Counting locks as the library holds them.
+#pragma once
+
+#include <qel/lock.h>
+
+#include "core/error.h"
+
+// The contended halves. A request that fails has given its slot back.
+[[gnu::cold]] HostError wait_for_slot(_CrtSem& lock, long milliseconds);
+[[gnu::cold]] void wake_waiter(_CrtSem& lock);
+
+// Turns a failed wait into the result of _SemRequest, and sets errno where that does.
+[[gnu::cold]] int request_failure(HostError error);
+
+inline HostError take_slot(_CrtSem& lock, long milliseconds) {
+  if (__atomic_add_fetch(&lock.count, 1, __ATOMIC_SEQ_CST) <= 0) return HOST_OK;
+  return wait_for_slot(lock, milliseconds);
+}
+
+inline int release_slot(_CrtSem& lock) {
+  if (__atomic_sub_fetch(&lock.count, 1, __ATOMIC_SEQ_CST) >= 0) wake_waiter(lock);
+  return _SEM_OK;
+}
+
+// Owns a lock for a scope, waiting without limit. The end of the process lets the thread finish the scope.
+//
+//   ScopedLock lock(heap->lock, "malloc");
+//   if (!lock) return nullptr;
+class ScopedLock {
+ public:
+  [[gnu::always_inline]] ScopedLock(_CrtSem& lock, const char* name, int line = __builtin_LINE())
+      : lock_(&lock), name_(name), line_(line) {
+    HostEnterMustComplete();
+    if (HostError error = take_slot(lock, HOST_WAIT_FOREVER)) {
+      lock_ = nullptr;
+      request_failure(error);
+    }
+  }
+
+  ScopedLock(const ScopedLock&) = delete;
+
+  [[gnu::always_inline]] ~ScopedLock() {
+    if (lock_ && release_slot(*lock_)) _InternalError(name_, line_);
+    HostExitMustComplete();
+  }
+
+  explicit operator bool() const { return lock_; }
+
+  // For a caller that has no way to fail.
+  void require(int line) const {
+    if (!lock_) _InternalError(name_, line);
+  }
+
+ private:
+  _CrtSem* lock_;
+  const char* name_;
+  int line_;
+};

@@ -1,0 +1,33 @@
+// The run-time's numbered messages.
+#pragma once
+
+#include <qel/runtime.h>
+#include <stdlib.h>
+
+constexpr int kInternalErrorMessage = 99, kNoMemoryAtStartMessage = 100, kAssertionMessage = 101;
+
+constexpr size_t kMessageSize = 256, kMessagePrefixSize = 96;
+constexpr size_t kErrorTextSize = kMessagePrefixSize + kMessageSize;
+
+// Puts message `number` in `buffer`, after "prefix: " when there is a prefix. Gives the length of the
+// message alone, or 0 when no file has it.
+size_t _MesgServ(int number, char* buffer, const char* prefix, const char* const* inserts, unsigned count);
+
+// The text of an errno value, in a buffer of the thread's record that it allocates when need be.
+char* _errmsg_text(char*& buffer, int number, const char* prefix);
+
+// A number as an insert.
+class Decimal {
+ public:
+  explicit Decimal(long value) { _ltoa(value, text_, 10); }
+  operator const char*() const { return text_; }
+
+ private:
+  char text_[sizeof "-2147483648"];
+};
+
+template <class... Inserts>
+void print_message(int number, const Inserts&... inserts) {
+  const char* texts[] = {inserts..., nullptr};
+  _PrintErrMsg(number, texts, sizeof...(inserts));
+}

@@ -1,0 +1,204 @@
+// The string functions that bytes and wide characters have in common, and the small byte-only ones.
+#include <stdlib.h>
+
+#include "core/error.h"
+#include "core/local.h"
+#include "format/strings.h"
+
+namespace {
+
+template <class Char>
+Char* writable(const Char* text) {
+  return const_cast<Char*>(text);
+}
+
+template <class Char>
+Char* append(Char* to, const Char* from, size_t length) {
+  copy_units(to + length_of(to), from, length)[length] = 0;
+  return to;
+}
+
+constexpr auto kUnchanged = [](int c) { return c; };
+
+// Membership of a set of characters: a bit for each value of the low byte, which for bytes is all there is.
+template <class Char>
+class CharSet {
+ public:
+  explicit CharSet(const Char* members) : members_(members) {
+    for (; *members; ++members) low_bytes_[*members / 32 % 8] |= 1u << *members % 32;
+  }
+
+  bool has(Char c) const {
+    if (!(low_bytes_[c / 32 % 8] >> c % 32 & 1)) return false;
+    if constexpr (sizeof(Char) > 1) return c && wcschr(members_, c);
+    return true;
+  }
+
+  Char* skip_members(const Char* text) const {
+    while (has(*text)) ++text;
+    return writable(text);
+  }
+
+  // Or the terminator.
+  Char* find_member(const Char* text) const {
+    while (*text && !has(*text)) ++text;
+    return writable(text);
+  }
+
+ private:
+  const Char* members_;
+  uint32_t low_bytes_[8] = {};
+};
+
+template <class Char>
+Char* find_any(const Char* text, const Char* set) {
+  Char* found = CharSet(set).find_member(text);
+  return *found ? found : nullptr;
+}
+
+char* find(const char* text, char c) { return strchr(text, c); }
+wchar_t* find(const wchar_t* text, wchar_t c) { return wcschr(text, c); }
+
+template <class Char>
+Char* find_string(const Char* text, const Char* pattern) {
+  if (!*pattern) return writable(text);
+  for (; (text = find(text, *pattern)); ++text) {
+    size_t i = 1;
+    while (pattern[i] && text[i] == pattern[i]) ++i;
+    if (!pattern[i]) return writable(text);
+    if (!text[i]) break;
+  }
+  return nullptr;
+}
+
+template <class Char, class Position>
+Char* next_token(Char* text, const Char* delimiters, Position& position) {
+  if (!text && !(text = static_cast<Char*>(position))) return nullptr;
+  CharSet set(delimiters);
+  Char *token = set.skip_members(text), *end = set.find_member(token);
+  if (*end) *end++ = 0;
+  position = end;
+  return *token ? token : nullptr;
+}
+
+}  // namespace
+
+extern "C" char* strcat(char* to, const char* from) {
+  return written(append(to, from, strlen(from)), kWholeString);
+}
+extern "C" char* strncat(char* to, const char* from, size_t n) {
+  return written(append(to, from, length_of(from, n)), kWholeString);
+}
+extern "C" char* strncpy(char* to, const char* from, size_t n) {
+  return written(copy_padded(to, from, n), n);
+}
+extern "C" int strncmp(const char* a, const char* b, size_t n) {
+  return sign_of(compare_strings(a, b, n, kUnchanged));
+}
+extern "C" char* strstr(const char* text, const char* pattern) { return find_string(text, pattern); }
+extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
+extern "C" size_t strspn(const char* text, const char* set) { return CharSet(set).skip_members(text) - text; }
+extern "C" size_t strcspn(const char* text, const char* set) { return CharSet(set).find_member(text) - text; }
+extern "C" char* strtok(char* text, const char* delimiters) {
+  return next_token(text, delimiters, _CrtGetLocalData()->token_position);
+}
+
+extern "C" wchar_t* wcscpy(wchar_t* to, const wchar_t* from) {
+  return copy_units(to, from, wcslen(from) + 1);
+}
+extern "C" wchar_t* wcscat(wchar_t* to, const wchar_t* from) { return append(to, from, wcslen(from)); }
+extern "C" wchar_t* wcsncat(wchar_t* to, const wchar_t* from, size_t n) {
+  return append(to, from, length_of(from, n));
+}
+extern "C" wchar_t* wcsncpy(wchar_t* to, const wchar_t* from, size_t n) { return copy_padded(to, from, n); }
+extern "C" int wcscmp(const wchar_t* a, const wchar_t* b) {
+  return compare_strings(a, b, SIZE_MAX, kUnchanged);
+}
+extern "C" int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
+  return sign_of(compare_strings(a, b, n, kUnchanged));
+}
+extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
+extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
+extern "C" wchar_t* wcspbrk(const wchar_t* text, const wchar_t* set) { return find_any(text, set); }
+extern "C" size_t wcsspn(const wchar_t* text, const wchar_t* set) {
+  return CharSet(set).skip_members(text) - text;
+}
+extern "C" size_t wcscspn(const wchar_t* text, const wchar_t* set) {
+  return CharSet(set).find_member(text) - text;
+}
+extern "C" wchar_t* wcstok(wchar_t* text, const wchar_t* delimiters, wchar_t** position) {
+  return next_token(text, delimiters, *position);
+}
+extern "C" wchar_t* _wcstok_xpg(wchar_t* text, const wchar_t* delimiters) {
+  return next_token(text, delimiters, _CrtGetLocalData()->token_position);
+}
+
+extern "C" size_t wcslen(const wchar_t* text) { return length_of(text, SIZE_MAX); }
+
+extern "C" wchar_t* wcschr(const wchar_t* text, wchar_t c) {
+  while (*text && *text != c) ++text;
+  return *text == c ? writable(text) : nullptr;
+}
+
+extern "C" wchar_t* wcsrchr(const wchar_t* text, wchar_t c) {
+  for (size_t i = wcslen(text) + 1; i--;)
+    if (text[i] == c) return writable(text + i);
+  return nullptr;
+}
+
+extern "C" wchar_t* wmemchr(const wchar_t* memory, wchar_t c, size_t n) {
+  for (; n; ++memory, --n)
+    if (*memory == c) return writable(memory);
+  return nullptr;
+}
+
+extern "C" int wmemcmp(const wchar_t* a, const wchar_t* b, size_t n) {
+  for (; n; ++a, ++b, --n)
+    if (*a != *b) return *a - *b;
+  return 0;
+}
+
+extern "C" wchar_t* wmemcpy(wchar_t* to, const wchar_t* from, size_t n) { return copy_units(to, from, n); }
+
+extern "C" wchar_t* wmemmove(wchar_t* to, const wchar_t* from, size_t n) {
+  return static_cast<wchar_t*>(memmove(to, from, n * sizeof(wchar_t)));
+}
+
+extern "C" wchar_t* wmemset(wchar_t* to, wchar_t c, size_t n) {
+  for (size_t i = 0; i < n; ++i) to[i] = c;
+  return to;
+}
+
+extern "C" char* strset(char* text, int c) { return static_cast<char*>(memset(text, c, strlen(text))); }
+extern "C" char* strnset(char* text, int c, size_t n) {
+  return static_cast<char*>(memset(text, c, length_of(text, n)));
+}
+
+extern "C" void* memccpy(void* to, const void* from, int c, size_t n) {
+  auto* found = static_cast<const char*>(memchr(from, c, n));
+  if (found) n = found + 1 - static_cast<const char*>(from);
+  memcpy(to, from, n);
+  return found ? at(to, n) : nullptr;
+}
+
+extern "C" char* strdup(const char* text) {
+  size_t size = strlen(text) + 1;
+  auto* copy = static_cast<char*>(malloc(size));
+  return copy ? copy_units(copy, text, size) : fail(ERT_NOMEM, nullptr);
+}
+
+extern "C" char* strrev(char* text) {
+  for (char *front = text, *back = text + strlen(text); back - front > 1;) swap(*front++, *--back);
+  return text;
+}
+
+extern "C" void _swab(const void* source, void* destination, int n) {
+  auto* from = static_cast<const char*>(source);
+  auto* to = static_cast<char*>(destination);
+  for (; n > 1; from += 2, to += 2, n -= 2) {
+    char first = from[0];
+    to[0] = from[1];
+    to[1] = first;
+  }
+  if (n == 1) *to = 0;
+}
