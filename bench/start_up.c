@@ -1,0 +1,2 @@
+/* scripts/bench times this program from the outside. */
+int main(void) { return 0; }

@@ -1,0 +1,35 @@
+#include "bench.h"
+
+static char source[1 << 16], target[1 << 16];
+
+static void copies(void) {
+  static const unsigned sizes[] = {3, 8, 15, 24, 40, 64, 100, 256, 1000, 4096};
+  for (int i = 0; i < 200000; ++i) {
+    unsigned size = sizes[i % 10], offset = bench_random() % 1024;
+    memcpy(target + offset, source + i % 64, size);
+    memmove(target + offset + 5, target + offset, size);
+    memset(target + offset, i, size);
+  }
+}
+
+static void string_functions(void) {
+  static const unsigned lengths[] = {4, 9, 16, 30, 60, 120, 400};
+  for (int i = 0; i < 150000; ++i) {
+    unsigned length = lengths[i % 7];
+    const char* text = source + sizeof source - 1 - length;
+    KEEP(strlen(text));
+    strcpy(target, text);
+    KEEP(strcmp(target, text));
+    KEEP(memcmp(target, text, length));
+    KEEP(strchr(text, '!'));
+    KEEP(memchr(text, '!', length));
+    KEEP(strstr(text, "qel"));
+  }
+}
+
+int main(void) {
+  for (unsigned i = 0; i + 1 < sizeof source; ++i) source[i] = 'a' + bench_random() % 26;
+  bench("copies", copies);
+  bench("string functions", string_functions);
+  return 0;
+}

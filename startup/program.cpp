@@ -1,0 +1,25 @@
+// From the entry point to main. The libraries have been attached by the time this runs.
+#include <stdlib.h>
+
+#include "exit.h"
+
+using Function = void (*)();
+extern "C" Function __init_array_start[], __init_array_end[], __fini_array_start[], __fini_array_end[];
+
+extern "C" [[gnu::visibility("default")]] int program_main(int, char**, char**) asm("main");
+
+void finish() {
+  static Function* destructor = __fini_array_end;  // one of them may call exit
+  __run_exit_list(&own_exit_list);
+  while (destructor != __fini_array_start) (*--destructor)();
+}
+
+extern "C" [[noreturn]] void __qel_start(int argc, char** argv) {
+  HostExceptionRegistration signals = {nullptr, _Exception};
+  HostSetExceptionHandler(&signals);
+  _exception_procinit(nullptr);
+  _SemCreate(&own_exit_list.lock, 1);
+  for (Function* constructor = __init_array_start; constructor != __init_array_end; ++constructor)
+    (*constructor)();
+  exit(program_main(argc, argv, _environ));
+}

@@ -1,0 +1,123 @@
+#include "check.h"
+
+#include <fcntl.h>
+#include <qel/host.h>
+#include <share.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+enum { kMostCases = 128, kMostFailures = 25, kSkipped = 77 };
+
+static struct {
+  const char* name;
+  void (*run)(void);
+  int by_default;
+} cases[kMostCases];
+static int case_count, failures;
+static const char* running = "";
+
+char** test_arguments;
+
+long linux_call(long number, long a, long b, long c) {
+  __asm__ volatile("int $0x80" : "+a"(number) : "b"(a), "c"(b), "d"(c) : "memory");
+  return number;
+}
+
+/* Not through the host, which a test may have replaced. */
+void say(const char* text) {
+  enum { kWrite = 4 };
+  linux_call(kWrite, 2, (long)text, strlen(text));
+}
+
+void send_linux_signal(int number) {
+  enum { kGetPid = 20, kKill = 37 };
+  linux_call(kKill, linux_call(kGetPid, 0, 0, 0), number, 0);
+}
+
+void skip(const char* reason) {
+  say(reason), say("\n");
+  exit(failures ? EXIT_FAILURE : kSkipped);
+}
+
+unsigned random_below(unsigned limit) {
+  static unsigned long long state = 1;
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return (state >> 32) * limit >> 32;
+}
+
+void* before_protected_page(size_t size) {
+  size_t usable = (size / HOST_PAGE_SIZE + 1) * HOST_PAGE_SIZE;
+  void* base;
+  if (HostAllocMem(&base, usable + HOST_PAGE_SIZE, HOST_MEM_READ) ||
+      HostSetMem(base, usable, HOST_MEM_COMMIT | HOST_MEM_READ | HOST_MEM_WRITE))
+    abort();
+  return (char*)base + usable - size;
+}
+
+void write_file(const char* name, const void* data, size_t size) {
+  int handle = _sopen(name, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, SH_DENYNO, S_IWRITE);
+  CHECK_EQ(_write(handle, data, size), size);
+  _close(handle);
+}
+
+const char* read_file(const char* name, size_t* size) {
+  static char* text;
+  int handle = _sopen(name, O_RDONLY | O_BINARY, SH_DENYNO);
+  long length = CHECK(handle >= 0) ? _filelength(handle) : 0;
+  text = realloc(text, length + 1);
+  if (length) CHECK_EQ(_read(handle, text, length), length);
+  text[length] = '\0';
+  _close(handle);
+  if (size) *size = length;
+  return text;
+}
+
+static void say_number(long long number) {
+  char text[24];
+  say(_lltoa(number, text, 10));
+}
+
+static void begin_failure(const char* what, const char* file, int line) {
+  if (++failures > kMostFailures) _exit(EXIT_FAILURE);
+  say(file), say(":"), say_number(line), say(": "), say(running), say(": FAILED: "), say(what);
+}
+
+int check_true(int holds, const char* what, const char* file, int line) {
+  if (!holds) begin_failure(what, file, line), say("\n");
+  return holds;
+}
+
+int check_equal(long long actual, long long expected, const char* what, const char* file, int line) {
+  if (actual == expected) return 1;
+  begin_failure(what, file, line), say(" is "), say_number(actual), say(", not "), say_number(expected),
+      say("\n");
+  return 0;
+}
+
+int check_text(const char* actual, const char* expected, const char* what, const char* file, int line) {
+  if (actual && expected ? strcmp(actual, expected) == 0 : actual == expected) return 1;
+  begin_failure(what, file, line), say(" is \""), say(actual ? actual : "(null)");
+  say("\", not \""), say(expected ? expected : "(null)"), say("\"\n");
+  return 0;
+}
+
+void add_case(const char* name, void (*run)(void), int by_default) {
+  if (case_count == kMostCases) abort();
+  cases[case_count].name = name;
+  cases[case_count].run = run;
+  cases[case_count++].by_default = by_default;
+}
+
+int main(int argc, char** argv) {
+  int ran = 0;
+  test_arguments = argv;
+  for (int i = 0; i < case_count; ++i) {
+    if (argc > 1 ? strcmp(argv[1], cases[i].name) != 0 : !cases[i].by_default) continue;
+    running = cases[i].name;
+    cases[i].run();
+    ++ran;
+  }
+  if (!ran) say("no such test\n");
+  return failures || !ran;
+}

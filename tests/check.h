@@ -1,0 +1,62 @@
+/* The test harness. It reports through bare handles, so that it works whatever else is broken.
+ *
+ * Without arguments a program runs its TESTs in order. Given a name, it runs that one TEST or SCENARIO; a
+ * SCENARIO is for what ends the process or needs a fresh one. A failed check is reported and the test goes
+ * on.
+ */
+#ifndef CHECK_H
+#define CHECK_H
+
+#include <errno.h>
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define CASE_(name, by_default)                                                                           \
+  static void case_##name(void);                                                                          \
+  __attribute__((constructor)) static void add_##name(void) { add_case(#name, case_##name, by_default); } \
+  static void case_##name(void)
+#define TEST(name) CASE_(name, 1)
+#define SCENARIO(name) CASE_(name, 0)
+
+/* Each gives whether it held. */
+#define CHECK(condition) check_true(!!(condition), #condition, __FILE__, __LINE__)
+#define CHECK_EQ(actual, expected) \
+  check_equal((long long)(actual), (long long)(expected), #actual, __FILE__, __LINE__)
+#define CHECK_STR(actual, expected) check_text(actual, expected, #actual, __FILE__, __LINE__)
+/* The call gives `result` and sets errno to `error`. */
+#define CHECK_FAILS(call, result, error) \
+  (errno = 0, CHECK((call) == (result)) && check_equal(errno, error, "errno of " #call, __FILE__, __LINE__))
+
+#define COUNT_OF(array) (sizeof(array) / sizeof *(array))
+
+extern char** test_arguments; /* argv */
+
+void say(const char* text);
+/* Ends the process with the status that CTest shows as "skipped". */
+__attribute__((noreturn)) void skip(const char* reason);
+/* The same sequence in every run. */
+unsigned random_below(unsigned limit);
+/* Fresh memory that ends where a protected page begins. */
+void* before_protected_page(size_t size);
+/* Sends the calling process a Linux signal. */
+enum { LINUX_CTRL_C = 2, LINUX_CTRL_BREAK = 3, LINUX_KILL = 15 };
+void send_linux_signal(int number);
+/* For what the host has no service for, such as making a pipe. */
+long linux_call(long number, long a, long b, long c);
+void write_file(const char* name, const void* data, size_t size);
+/* The file's bytes and a terminator, valid until the next call. `size` may be null. */
+const char* read_file(const char* name, size_t* size);
+
+void add_case(const char* name, void (*run)(void), int by_default);
+int check_true(int holds, const char* what, const char* file, int line);
+int check_equal(long long actual, long long expected, const char* what, const char* file, int line);
+int check_text(const char* actual, const char* expected, const char* what, const char* file, int line);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
