@@ -1,12 +1,13 @@
 #include "file_info.h"
 
 #include <limits.h>
-#include <time.h>
+
+#include "clock.h"
 
 static HostFileTime pack_time(time_t time) {
   constexpr int kFirstYear = 1980 - 1900;
   tm local;
-  if (!localtime_r(&time, &local) || local.tm_year < kFirstYear) return {1 << 5 | 1, 0};
+  if (!to_local_time(time, local) || local.tm_year < kFirstYear) return {1 << 5 | 1, 0};
   return {uint16_t((local.tm_year - kFirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday),
           uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2)};
 }

@@ -10,6 +10,7 @@
 #include "io/handle_table.h"
 #include "locale/current.h"
 #include "memory/builtin_heaps.h"
+#include "time/zone.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ extern "C" int _CRT_init() {
   if (is_on(_SysScanEnv("TEMPMEM"))) anchor.flags |= kTempFilesInMemory;
 
   anchor.flags &= ~kEnding;
+  time_zone_init();
   return 0;
 }
 

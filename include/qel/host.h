@@ -364,6 +364,24 @@ enum { HOST_SYS_MAJOR_VERSION, HOST_SYS_MINOR_VERSION, HOST_SYS_MILLISECONDS, HO
 /* One word for each value from `first` to `last`. */
 HostError HostQuerySysInfo(unsigned __first, unsigned __last, unsigned* __values, unsigned __size);
 
+/* ---- Date and time ---- */
+
+/* Gives the seconds by which local time is behind UTC at a moment, in seconds since 1970. */
+typedef __qel_llong HostTimeZone(__qel_llong __time);
+
+/* Says what local time is for this process's clock readings and file times. It is UTC at start. */
+HostError HostSetTimeZone(HostTimeZone* __zone);
+
+typedef struct HostDateTime {
+  unsigned char hour, minute, second, hundredths;
+  unsigned char day, month; /* from 1 */
+  unsigned short year;
+  short minutes_west;    /* of this reading: daylight time counts */
+  unsigned char weekday; /* 0 is Sunday */
+} HostDateTime;
+
+HostError HostGetDateTime(HostDateTime* __now);
+
 /* ---- National language and messages ---- */
 
 typedef struct HostCountryCode {

@@ -55,6 +55,13 @@ const char* _SysScanEnv(const char* __name);
 HostError _SysErrorMode(unsigned __mode);
 unsigned _SysGetTickCount(void);
 
+typedef struct _SysDateTime {
+  HostDateTime clock;
+  unsigned short milliseconds;
+} _SysDateTime;
+
+HostError _SysGetDateTime(_SysDateTime* __now);
+
 /* ---- National language and messages ---- */
 
 HostError _SysQueryCp(unsigned* __code_page);
