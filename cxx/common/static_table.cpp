@@ -1,0 +1,44 @@
+#include "common/static_table.h"
+
+#include <qel/runtime.h>
+
+extern __CtorDtorRecord __ctordtorStart[] asm("__start_qel_ctordtor");
+extern __CtorDtorRecord __ctordtorEnd[] asm("__stop_qel_ctordtor");
+
+namespace {
+
+__CtorDtorRecord* __ctordtorCurrent;  // the first in sorted order
+__CtorDtorRecord* last_record;
+int terminations;
+
+STATIC_RECORD empty_record = {};
+
+// Stable. The back links take the place of the priorities, so this can be done only once.
+void sort_table() {
+  __ctordtorCurrent = nullptr;
+  for (__CtorDtorRecord* record = __ctordtorStart; record != __ctordtorEnd; ++record) {
+    __CtorDtorRecord** link = &__ctordtorCurrent;
+    while (*link && (*link)->priority <= record->priority) link = &(*link)->next;
+    record->next = *link;
+    *link = record;
+  }
+  last_record = nullptr;
+  for (__CtorDtorRecord* record = __ctordtorCurrent; record; record = record->next) {
+    record->previous = last_record;
+    last_record = record;
+  }
+}
+
+}  // namespace
+
+void __ctordtorInit(int flag) {
+  if (flag == 0) sort_table();
+  for (__CtorDtorRecord* record = __ctordtorCurrent; record; record = record->next)
+    if (record->initialiser) record->initialiser(flag);
+}
+
+void __ctordtorTerm(int flag) {
+  if (_abort_in_progress() || (flag == 0 && terminations++ > 0)) return;
+  for (__CtorDtorRecord* record = last_record; record; record = record->previous)
+    if (record->terminator) record->terminator(flag);
+}
