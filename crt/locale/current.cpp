@@ -1,6 +1,7 @@
 // The current objects, and the exported functions that only call one of their methods.
 #include "locale/current.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <langinfo.h>
 #include <stdlib.h>

@@ -16,7 +16,8 @@ size_t block_size(size_t size, bool tracked) { return round_up(size + header_siz
   size_t size = need + sizeof(_HeapChunk) + (heap->internal ? 0 : kBlockUnit);
   if (!heap->get_more || size < need) return 0;
   int clean = 0;
-  _uaddmem_core(heap, heap->get_more(heap, &size, &clean), size, clean);
+  void* memory = heap->get_more(heap, &size, &clean);
+  _uaddmem_core(heap, memory, size, clean);
   if (heap->root.size < need) return 0;
   return heap->tiled && size > kTileSize ? heap->root.size : need;
 }
