@@ -6,6 +6,8 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include "descriptor.h"
+
 __thread HostThreadInfo HostThread = {HOST_END_OF_CHAIN, 0, 0};
 __thread ThreadState thread_state;
 
@@ -68,10 +70,12 @@ bool wait_until(Condition done, Deadline deadline = Deadline(HOST_WAIT_FOREVER))
   }
 }
 
-void block_all_signals() {
-  sigset_t all;
+// Gives the mask as it was.
+sigset_t block_all_signals() {
+  sigset_t all, before;
   sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  return before;
 }
 
 // An overflow can only be reported from another stack.
@@ -95,6 +99,7 @@ void become(Thread* thread, uintptr_t stack_high) {
   thread_state.stack_high = stack_high;
   thread_state.stack_low = stack_high > thread->stack_size ? stack_high - thread->stack_size : 0;
   SystemScope scope(&mutex);
+  secure_thread_pointer();
   thread->local_words = local_words;
   thread->linux_id = system_call(SYS_gettid);
 }
@@ -113,6 +118,7 @@ void* run(void* record) {
   remove_fault_stack(fault_stack);
   {
     SystemScope scope(&mutex);
+    release_thread_pointer();
     remove(self);
     free(self);
   }
@@ -125,12 +131,13 @@ int start(Thread* thread) {
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_attr_setguardsize(&attributes, kStackGuardSize);
-  sigset_t all;
-  sigfillset(&all);
-  int error = pthread_attr_setsigmask_np(&attributes, &all);
-  if (!error) error = pthread_attr_setstacksize(&attributes, thread->stack_size);
-  pthread_t unused;
-  if (!error) error = pthread_create(&unused, &attributes, run, thread);
+  int error = pthread_attr_setstacksize(&attributes, thread->stack_size);
+  sigset_t mask = block_all_signals();
+  if (pthread_t unused; !error) {
+    ThreadCreation creation;
+    error = pthread_create(&unused, &attributes, run, thread);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   pthread_attr_destroy(&attributes);
   return error;
 }

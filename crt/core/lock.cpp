@@ -60,6 +60,7 @@ void wake_waiter(_CrtSem& lock) {
 
 int request_failure(HostError error) {
   if (error == HOST_ERROR_TIMEOUT) return _SEM_TIMEOUT;
+  if (error == HOST_ERROR_ABANDONED) return _SEM_ERROR;  // the process is ending, and errno may be gone
   return error == HOST_ERROR_INTERRUPTED ? _SEM_INTERRUPTED : result_of(error);
 }
 
