@@ -1,0 +1,70 @@
+#include <assert.h>
+#include <fcntl.h>
+#include <qel/runtime.h>
+#include <qel/sys.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "check.h"
+
+static void write_text(const char* name, const char* text) { write_file(name, text, strlen(text)); }
+
+TEST(error_texts) {
+  CHECK_STR(strerror(ERT_NOENT), "No such file or directory");
+  CHECK_STR(strerror(5), "");
+  errno = ERT_HOSTERR, _doserrno = 32;
+  CHECK_STR(strerror(errno), "Host error 32");
+  CHECK_STR(_strerror("open"), "open: Host error 32\n");
+  char prefix[101] = {0};
+  CHECK_STR(_strerror(memset(prefix, 'x', 100)) + 93, "x: Host error 32\n");
+}
+
+TEST(nlspath_is_searched_in_order) {
+  static const char* const cases[][2] = {{"NLSPATH=%l_%t.%c-%q%N", "by parts"},
+                                         {"NLSPATH=missing\\%N;%L.msg;100%%", "by name"},
+                                         {"NLSPATH=100%%", "appended"},
+                                         {"NLSPATH=;%L.msg", "Result out of range"},
+                                         {"NLSPATH=missing/", "Result out of range"},
+                                         {"NLSPATH=%", "Result out of range"}};
+  write_text("de_DE.850-qelmsg40.msg", "5002 by parts\n");
+  write_text("de_DE.850.msg", "# comment\r\n50021 other\r\n5002 by name\r\n");
+  write_text("100%qelmsg40.msg", "5002 appended");
+  _putenv("LANG=de_DE.850");
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    _putenv(cases[i][0]);
+    CHECK_STR(strerror(ERANGE), cases[i][1]);
+  }
+  static char too_long[2000] = "NLSPATH=";
+  strcpy((char*)memset(too_long + 8, 'x', 1900) + 1900, ";%L.msg");
+  _putenv(too_long);
+  CHECK_STR(strerror(ERANGE), "by name");
+  _putenv("NLSPATH");
+}
+
+TEST(messages_go_to_the_message_handle) {
+  int handle = _open("log", O_WRONLY | O_CREAT, S_IWRITE);
+  CHECK_EQ(_set_crt_msg_handle(999), 2);
+  CHECK_EQ(_set_crt_msg_handle(handle), handle);
+  _PrintErrMsg(ERT_NOMEM, NULL, 0);
+  _PrintErrMsg(4000, NULL, 0);
+  CHECK_STR(read_file("log", NULL), "Not enough memory\r\n\r\n");
+  _set_crt_msg_handle(2);
+}
+
+TEST(a_buffer_grows_until_the_message_fits) {
+  char insert[600] = {0}, *buffer;
+  const char* inserts[] = {memset(insert, 'i', 599)};
+  unsigned size = 0, length;
+  write_text("own.msg", "7 <%1>%%\n");
+  CHECK_EQ(_SysGetMessage(inserts, 1, &buffer, &size, 7, "own.msg", &length), 0);
+  CHECK(size == 768 && length == 602);
+  CHECK_STR(buffer + 599, "i>%");
+}
+
+SCENARIO(assertion) { assert(1 + 1 == 3); }
+
+SCENARIO(oversized_message) {
+  char insert[300] = {0};
+  _PrintErrMsg(ERT_HOSTERR, (const char*[]){memset(insert, 'i', 299)}, 1);
+}

@@ -1,0 +1,222 @@
+#include <float.h>
+#include <limits.h>
+#include <malloc.h>
+#include <process.h>
+#include <qel/runtime.h>
+#include <qel/sys.h>
+#include <setjmp.h>
+#include <signal.h>
+
+#include "check.h"
+
+#define HANDLER(function) ((_SignalHandler)(void*)(function))
+
+static jmp_buf recovery;
+static volatile int calls, seen_signal, seen_subcode;
+static HostContext* volatile seen_context;
+
+static void note(int number, int subcode, HostContext* context) {
+  ++calls, seen_signal = number, seen_subcode = subcode, seen_context = context;
+}
+
+static void note_and_jump(int number, int subcode, HostContext* context) {
+  note(number, subcode, context);
+  longjmp(recovery, 0);
+}
+
+TEST(raise_calls_a_handler_once) {
+  CHECK_FAILS(signal(0, SIG_IGN), SIG_ERR, EINVAL);
+  CHECK_FAILS(signal(11, SIG_IGN), SIG_ERR, EINVAL);
+  CHECK(raise(-1) == -1 && raise(SIGUSR2) == 0);
+  CHECK(signal(SIGFPE, HANDLER(note)) == SIG_DFL);
+  CHECK_EQ(raise(SIGFPE), 0);
+  CHECK(calls == 1 && seen_subcode == FPX_EXPLICIT && !seen_context);
+  CHECK(signal(SIGFPE, SIG_IGN) == SIG_DFL);
+  CHECK(raise(SIGFPE) == 0 && signal(SIGFPE, SIG_DFL) == SIG_IGN);
+}
+
+static void touch_nothing(void) { *(volatile char*)before_protected_page(0) = 1; }
+static void undefined(void) { __asm__ volatile("ud2"); }
+static void privileged(void) { __asm__ volatile("hlt"); }
+static void bad_lock(void) { __asm__ volatile(".byte 0xF0, 0x01, 0xC0" ::: "eax"); }
+static void divide(void) { __asm__ volatile("xorl %%ecx, %%ecx; divl %%ecx" ::: "eax", "ecx", "edx"); }
+static void overflow(void) { __asm__ volatile("movl $0x7FFFFFFF, %%eax; incl %%eax; into" ::: "eax"); }
+
+static void out_of_bounds(void) {
+  static const int bounds[2] = {0, 9};
+  __asm__ volatile("bound %0, %1" ::"r"(10), "m"(bounds));
+}
+
+TEST(a_handler_can_jump_out_of_each_fault) {
+  static const struct {
+    void (*cause)(void);
+    int signal, subcode;
+  } faults[] = {{touch_nothing, SIGSEGV, 0},
+                {undefined, SIGILL, 0},
+                {privileged, SIGILL, 0},
+                {bad_lock, SIGILL, 0},
+                {divide, SIGFPE, FPX_INTDIVIDE},
+                {overflow, SIGFPE, FPX_INTOVERFLOW},
+                {out_of_bounds, SIGFPE, FPX_BOUNDS},
+                {touch_nothing, SIGSEGV, 0}};
+  HostExceptionRegistration* chain = _SysGetEHChainPointer();
+  _control87(RC_DOWN, MCW_RC);
+  for (volatile size_t i = 0; i < COUNT_OF(faults); ++i) {
+    signal(faults[i].signal, HANDLER(note_and_jump));
+    seen_signal = 0;
+    int value = setjmp(recovery);
+    if (!value) _control87(RC_UP, MCW_RC), faults[i].cause();
+    CHECK(value == 1 && seen_context && _SysGetEHChainPointer() == chain);
+    CHECK_EQ(seen_signal, faults[i].signal);
+    CHECK_EQ(seen_subcode, faults[i].subcode);
+    CHECK_EQ(_control87(0, 0) & MCW_RC, RC_DOWN);
+  }
+  _fpreset();
+}
+
+static void step_over(int number, int subcode, HostContext* context) {
+  (void)number, (void)subcode;
+  context->eip += 2;
+  context->eax += 1;
+}
+
+TEST(a_handler_can_edit_the_context) {
+  int value = 41;
+  signal(SIGILL, HANDLER(step_over));
+  __asm__ volatile("ud2" : "+a"(value));
+  CHECK_EQ(value, 42);
+}
+
+SCENARIO(floating_point_traps) {
+  volatile double one = 1, three = 3, zero = 0;
+  signal(SIGFPE, HANDLER(note_and_jump));
+  if (!setjmp(recovery)) {
+    _control87(0, EM_ZERODIVIDE);
+    zero = one / zero;
+    __asm__ volatile("fwait");
+    skip("this x87 does not trap");
+  }
+  CHECK_EQ(seen_subcode, FPX_ZERODIVIDE);
+
+  signal(SIGFPE, HANDLER(note));
+  _control87(0, EM_INEXACT);
+  __asm__ volatile("fldl %1; fdivl %2; fwait; fldcw %3; fstpl %0"
+                   : "=m"(zero)
+                   : "m"(one), "m"(three), "m"((short){CW_DEFAULT}));
+  CHECK(calls == 2 && seen_subcode == FPX_INEXACT && zero > 0.33);
+}
+
+TEST(keyboard_and_kill_signals_keep_arriving_after_a_jump) {
+  static const int kinds[][2] = {{LINUX_CTRL_C, SIGINT}, {LINUX_CTRL_BREAK, SIGBREAK}, {LINUX_KILL, SIGTERM}};
+  for (volatile size_t i = 0; i < 2 * COUNT_OF(kinds); ++i) {
+    signal(kinds[i / 2][1], HANDLER(note_and_jump));
+    seen_signal = 0;
+    if (!setjmp(recovery)) send_linux_signal(kinds[i / 2][0]), _SysSleep(2000);
+    CHECK_EQ(seen_signal, kinds[i / 2][1]);
+  }
+}
+
+static void* get_more_under_fire(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)clean;
+  send_linux_signal(LINUX_KILL);
+  send_linux_signal(LINUX_CTRL_C);
+  _SysSleep(20);
+  CHECK_EQ(calls, 0);
+  return before_protected_page(*size);
+}
+
+TEST(signals_inside_a_guarded_call_arrive_after_it) {
+  _Heap heap = _ucreate(before_protected_page(256), 256, 0, _HEAP_REGULAR, get_more_under_fire, NULL);
+  signal(SIGINT, HANDLER(note)), signal(SIGTERM, HANDLER(note));
+  calls = 0;
+  _udefault(heap);
+  void* block = malloc(64);
+  _udefault(_reg_heap);
+  CHECK(calls == 1 && seen_signal == SIGINT);
+  CHECK(_mheap(block) == heap && _msize(block) == 64);
+}
+
+static void rearm(int number) { ++calls, signal(number, rearm); }
+
+static void pester(void* done) {
+  for (int i = 0; i < 300; ++i) {
+    int before = calls;
+    send_linux_signal(LINUX_CTRL_C);
+    while (calls == before) _SysSleep(0);
+  }
+  *(volatile int*)done = 1;
+}
+
+TEST(no_signal_is_lost_in_a_stream_of_guarded_calls) {
+  static volatile int done;
+  signal(SIGINT, rearm);
+  _beginthread(pester, NULL, 0, (void*)&done);
+  while (!done) {
+    void* block = malloc(24);
+    CHECK_EQ(_msize(block), 24);
+    free(block);
+  }
+}
+
+enum { kOwnException = 0x12345 };
+
+static int take_own(HostExceptionReport* report, HostExceptionRegistration* record, HostContext* context,
+                    void* dispatcher) {
+  (void)record, (void)context, (void)dispatcher;
+  if (report->flags & HOST_REPORT_UNWINDING) seen_signal = -1;
+  if (report->number != kOwnException) return HOST_CONTINUE_SEARCH;
+  ++calls;
+  _eh_del(take_own); /* from under the walk */
+  return HOST_CONTINUE_EXECUTION;
+}
+
+TEST(added_handlers_see_software_exceptions) {
+  HostExceptionReport report = {kOwnException};
+  calls = 0;
+  CHECK_EQ(_eh_add(take_own), 0);
+  HostRaiseException(&report);
+  HostRaiseException(&report); /* nobody takes it, so it returns */
+  CHECK_EQ(calls, 1);
+  CHECK_EQ(_eh_del(take_own), 1);
+}
+
+TEST(longjmp_unwinds_newer_handlers) {
+  static HostExceptionRegistration record = {NULL, take_own};
+  if (!setjmp(recovery)) HostSetExceptionHandler(&record), longjmp(recovery, 5);
+  CHECK(seen_signal == -1 && _SysGetEHChainPointer() != &record);
+}
+
+SCENARIO(stale_longjmp) {
+  HostExceptionRegistration record = {NULL, take_own};
+  HostSetExceptionHandler(&record);
+  setjmp(recovery);
+  HostUnsetExceptionHandler(&record);
+  longjmp(recovery, 1);
+}
+
+SCENARIO(unhandled_fault) {
+  HostExceptionRegistration second = {NULL, _Exception};
+  HostSetExceptionHandler(&second);
+  void* nothing = before_protected_page(0);
+  __asm__ volatile("fld1; fchs; movl $0, (%0)" ::"r"(nothing), "b"(0xABCD1234));
+}
+
+SCENARIO(fault_in_a_handler) { signal(SIGILL, HANDLER(divide)), undefined(); }
+SCENARIO(handler_returns_to_its_fault) { signal(SIGSEGV, HANDLER(note)), touch_nothing(); }
+
+SCENARIO(raised_fault) {
+  HostExceptionReport report = {HOST_EXC_BAD_STACK};
+  HostRaiseException(&report);
+}
+
+static void recurse(void* previous) {
+  char frame[500];
+  if (previous != frame) recurse(frame);
+  __asm__ volatile("" ::"r"(frame) : "memory");
+}
+
+SCENARIO(stack_overflow) { recurse(NULL); }
+SCENARIO(stack_overflow_in_a_thread) { _SysWaitThread(_beginthread(recurse, NULL, 0, NULL)); }
+SCENARIO(ctrl_c) { send_linux_signal(LINUX_CTRL_C), _SysSleep(2000); }
+SCENARIO(raise_segv) { raise(SIGSEGV); }
+SCENARIO(abort_with_a_handler) { signal(SIGABRT, HANDLER(note)), abort(); }

@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <qel/sys.h>
+#include <share.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "check.h"
+
+static void write_text(const char* name, const char* text) { write_file(name, text, strlen(text)); }
+
+/* Everything that reads of `step` bytes deliver. Closes the handle. */
+static const char* read_all(int handle, unsigned step) {
+  static char text[64];
+  int length = 0;
+  for (int count; (count = _read(handle, text + length, step)) && CHECK(count > 0);) length += count;
+  text[length] = '\0';
+  CHECK_EQ(_read(handle, text + length, step), 0);
+  _close(handle);
+  return text;
+}
+
+static int pipe_holding(const char* text) {
+  enum { kPipe = 42 };
+  int ends[2];
+  linux_call(kPipe, (long)ends, 0, 0);
+  _write(ends[1], text, strlen(text));
+  _close(ends[1]);
+  CHECK_EQ(_setmode(ends[0], O_TEXT), O_BINARY);
+  return ends[0];
+}
+
+TEST(opening_reports_why_it_fails) {
+  static const struct {
+    const char* name;
+    int flags, share, permissions, error;
+  } cases[] = {
+      {"old", O_RDONLY | O_TRUNC, SH_DENYNO, 0, EINVAL},
+      {"old", 3, SH_DENYNO, 0, EINVAL},
+      {"old", O_RDONLY, 0x50, 0, EINVAL},
+      {"old", O_RDONLY | O_TEXT | O_BINARY, SH_DENYNO, 0, EINVAL},
+      {"new", O_RDWR | O_CREAT, SH_DENYNO, 0, EINVAL},
+      {"", O_RDONLY, SH_DENYNO, 0, ENOENT},
+      {"new", O_RDWR | O_TRUNC, SH_DENYNO, 0, ENOENT},
+      {"nowhere/new", O_RDWR | O_CREAT, SH_DENYNO, S_IWRITE, ENOENT},
+      {"OLD", O_RDWR | O_CREAT | O_EXCL, SH_DENYNO, S_IWRITE, EEXIST},
+      {".", O_RDONLY, SH_DENYNO, 0, EACCES},
+      {"old", O_WRONLY | O_TRUNC, SH_DENYNO, 0, EACCES},
+  };
+  int handle = _creat("old", S_IREAD);
+  CHECK_EQ(_write(handle, "kept", 4), 4);
+  _close(handle);
+  for (size_t i = 0; i < COUNT_OF(cases); ++i)
+    CHECK_FAILS(_sopen(cases[i].name, cases[i].flags, cases[i].share, cases[i].permissions), -1,
+                cases[i].error);
+  CHECK_STR(read_file("c:.\\Old", NULL), "kept");
+}
+
+TEST(every_pair_of_openers_obeys_the_sharing_modes) {
+  enum { kReads = 1, kWrites = 2 };
+  static const int access[][2] = {{O_RDONLY, kReads}, {O_WRONLY, kWrites}, {O_RDWR, kReads | kWrites}};
+  static const int share[][2] = {
+      {SH_DENYNO, 0}, {SH_DENYRD, kReads}, {SH_DENYWR, kWrites}, {SH_DENYRW, kReads | kWrites}};
+  write_text("shared", "data");
+  for (int a = 0; a < 12; ++a) {
+    int first = _sopen("shared", access[a / 4][0], share[a % 4][0]), copy = _dup(first);
+    _close(first);
+    for (int b = 0; b < 12; ++b) {
+      int second = _sopen("shared", access[b / 4][0], share[b % 4][0]);
+      CHECK_EQ(second < 0 && errno == EACCES,
+               (access[a / 4][1] & share[b % 4][1]) || (access[b / 4][1] & share[a % 4][1]));
+      _close(second);
+    }
+    if (share[a % 4][1] & kWrites) CHECK_FAILS(_creat("shared", S_IWRITE), -1, EACCES);
+    CHECK_EQ(_filelength(copy), 4);
+    _close(copy);
+  }
+}
+
+TEST(text_reads_the_same_in_pieces_of_any_size) {
+  static const char* const cases[][3] = {
+      /* stored, from a file, from a pipe */
+      {"a\r\nb\x1A", "a\nb", "a\nb"},
+      {"\r\r\n\rx\r", "\r\n\rx\r", "\r\n\rx\r"},
+      {"a\x1A"
+       "b\r\n\x1A\x1A",
+       "a\x1A"
+       "b\n\x1A",
+       "a"},
+      {"ab\r\x1A", "ab\r", "ab\r"},
+      {"\x1A", "", ""},
+  };
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    write_text("text", cases[i][0]);
+    for (unsigned step = 1; step <= 9; ++step) {
+      CHECK_STR(read_all(_open("text", O_RDONLY), step), cases[i][1]);
+      CHECK_STR(read_all(pipe_holding(cases[i][0]), step), cases[i][2]);
+    }
+  }
+}
+
+TEST(text_writes_split_a_pair_across_blocks) {
+  static char text[3001] = "x";
+  int handle = _creat("lines", S_IWRITE);
+  memset(text + 1, '\n', 3000);
+  CHECK_EQ(_write(handle, text, sizeof text), sizeof text);
+  size_t size;
+  const char* stored = read_file("lines", &size);
+  CHECK(size == 6001 && strncmp(stored, "x\r\n", 3) == 0 && memcmp(stored + 1, stored + 3, 5998) == 0);
+}
+
+TEST(appending_text_replaces_a_final_ctrl_z) {
+  write_text("log", "one\x1A");
+  int handle = _open("log", O_WRONLY | O_APPEND);
+  CHECK_EQ(_get_handle_flags(handle), HF_TEXT | HF_APPEND | HF_CTRLZ_CUT);
+  CHECK_EQ(_dup2(handle, 900), 0);
+  _close(handle);
+  CHECK_EQ(_write(900, "\n", 1), 1);
+  CHECK_STR(read_file("log", NULL), "one\r\n");
+  CHECK(_get_handle_flags(handle) == 0 && _get_handle_flags(60000) == 0 && _get_handle_flags(-1) == 0);
+}
+
+TEST(positions_and_sizes) {
+  write_text("sized", "12345");
+  int handle = _open("sized", O_RDWR | O_BINARY);
+  CHECK(_lseek(handle, -2, SEEK_END) == 3 && !__eof(handle) && _tell(handle) == 3);
+  CHECK_FAILS(_lseek(handle, -4, SEEK_CUR), -1, EINVAL);
+  CHECK(_chsize(handle, 10005) == 0 && _filelength(handle) == 10005 && _tell(handle) == 3);
+  CHECK_STR(read_file("sized", NULL), "12345");
+  CHECK(_chsize(handle, 3) == 0 && __eof(handle) == 1);
+  _close(handle);
+  CHECK_FAILS(_tell(handle), -1, EBADF);
+  CHECK_FAILS(_close(handle), -1, EBADF);
+  CHECK_FAILS(_dup2(0, -1), -1, EBADF);
+}
+
+TEST(devices) {
+  int handle = _open("/dev/full", O_WRONLY | O_APPEND);
+  CHECK(_isatty(handle) && _get_handle_flags(handle) & HF_NOSEEK);
+  CHECK_FAILS(_write(handle, "x", 1), -1, ENOSPC);
+  CHECK_FAILS(_lseek(handle, 0, SEEK_SET), -1, ERT_HOSTERR);
+  CHECK_EQ(_doserrno, HOST_ERROR_SEEK_ON_DEVICE);
+  CHECK_FAILS(_write(_open("/dev/null", O_RDONLY), "x", 1), -1, EBADF);
+}
+
+TEST(the_handle_limit_is_raised_on_demand) {
+  unsigned limit;
+  HostAdjustMaxHandles(0, &limit);
+  HostAdjustMaxHandles(20 - (int)limit, &limit);
+  for (int i = 0; i < 100; ++i) CHECK((i % 2 ? _dup(0) : _open("/dev/null", O_RDONLY)) >= 0);
+}

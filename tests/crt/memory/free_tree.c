@@ -1,0 +1,143 @@
+/* The free store, seen through allocation and the heap walk. */
+#include <malloc.h>
+#include <process.h>
+#include <qel/sys.h>
+#include <string.h>
+
+#include "check.h"
+
+enum { kOverhead = _HEAP_MIN_SIZE + 16, kHeader = 16, kUnit = 16 };
+
+static char* body;
+
+static _Heap heap_with_body(size_t size) {
+  char* memory = before_protected_page(kOverhead + size);
+  body = memory + kOverhead;
+  return _ucreate(memory, kOverhead + size, 1, _HEAP_REGULAR, NULL, NULL);
+}
+
+static char listing[256];
+static size_t free_blocks, free_bytes;
+
+static int note_free(const void* address, size_t size, int entry, int status, const char* file, size_t line) {
+  (void)status, (void)file, (void)line;
+  if (entry != _FREEENTRY) return 0;
+  if (++free_blocks < 16) strcat(_itoa((char*)address - body, listing + strlen(listing), 10), " ");
+  free_bytes += size;
+  return 0;
+}
+
+/* The offsets of the free blocks: each node, its left subtree, its right subtree. */
+static const char* shape(_Heap heap) {
+  free_blocks = free_bytes = *listing = 0;
+  CHECK_EQ(_uheap_walk(heap, note_free), _HEAPOK);
+  return listing;
+}
+
+static void free_at(size_t offset) { _ufree(body + offset + kHeader); }
+
+TEST(search_pairs_a_run_of_equal_blocks) {
+  _Heap heap = heap_with_body(512);
+  while (_umalloc(heap, 16)) continue;
+  for (int offset = 0; offset <= 448; offset += 64) free_at(offset);
+  CHECK_STR(shape(heap), "448 384 320 256 192 128 64 0 ");
+  CHECK(_umalloc(heap, 16) == body + kHeader);
+  CHECK_STR(shape(heap), "384 256 128 64 192 320 448 ");
+}
+
+TEST(insertion_rebuilds_a_run_of_equal_blocks) {
+  _Heap heap = heap_with_body(496);
+  for (int i = 0; i < 14; ++i) _umalloc(heap, 16);
+  void* last = _umalloc(heap, 32);
+  for (int offset = 384; offset >= 0; offset -= 64) free_at(offset);
+  CHECK_STR(shape(heap), "0 64 128 192 256 320 384 ");
+  CHECK(_urealloc(last, 16) == last); /* frees the 16 bytes at 480 */
+  CHECK_STR(shape(heap), "384 64 0 192 128 320 256 480 ");
+}
+
+TEST(a_second_free_changes_nothing) {
+  _Heap heap = heap_with_body(320);
+  while (_umalloc(heap, 48)) continue;
+  free_at(64), free_at(192), free_at(128);
+  CHECK_STR(shape(heap), "64 ");
+  _HeapStats before, after;
+  _ustats(heap, &before);
+  free_at(128);
+  _ustats(heap, &after);
+  CHECK_EQ(after.used, before.used);
+  CHECK_STR(shape(heap), "64 ");
+  CHECK_EQ(free_bytes, 192);
+}
+
+enum { kUnits = 4096 };
+static char taken[kUnits];
+
+static size_t units_for(size_t size) { return (size + kHeader + kUnit - 1) / kUnit; }
+
+static void mark(char* block, size_t size, int value) {
+  memset(taken + (block - kHeader - body) / kUnit, value, units_for(size));
+}
+
+static char* lowest_fit(size_t size) {
+  for (size_t unit = 0, run = 0; unit < kUnits; ++unit)
+    if ((run = taken[unit] ? 0 : run + 1) == units_for(size))
+      return body + (unit + 1 - run) * kUnit + kHeader;
+  return NULL;
+}
+
+static int is_filled(const char* block, size_t size, char byte) {
+  return !size || (*block == byte && !memcmp(block, block + 1, size - 1));
+}
+
+TEST(a_random_run_agrees_with_lowest_address_fit) {
+  static struct {
+    char* block;
+    size_t size;
+  } live[700];
+  _Heap heap = heap_with_body(kUnits * kUnit);
+  for (int step = 0; step < 60000; ++step) {
+    unsigned i = random_below(COUNT_OF(live));
+    /* Phases of few sizes build the long runs that the rotations are for. */
+    size_t size = 1 + random_below(step / 5000 % 2   ? 32
+                                   : random_below(8) ? 120
+                                                     : 1500),
+           old_size = live[i].size;
+    char *old = live[i].block, *block = NULL;
+    if (old) CHECK(is_filled(old, old_size, i));
+
+    if (!old) {
+      CHECK((block = step % 2 ? _umalloc(heap, size) : _ucalloc(heap, 1, size)) == lowest_fit(size));
+      if (block && step % 2 == 0) CHECK(is_filled(block, size, 0));
+    } else if (random_below(4)) {
+      _ufree(old);
+    } else {
+      char* expected = units_for(size) <= units_for(old_size) ? old : lowest_fit(size);
+      CHECK((block = _urealloc(old, size)) == expected);
+      if (!block) continue;
+      CHECK(is_filled(block, size < old_size ? size : old_size, i));
+    }
+    if (old) mark(old, old_size, 0);
+    if (block) mark(block, size, 1), memset(block, i, size);
+    live[i].block = block, live[i].size = size;
+    if (step % 100 == 0) CHECK_EQ(_uheapchk(heap), _HEAPOK);
+  }
+  for (unsigned i = 0; i < COUNT_OF(live); ++i) _ufree(live[i].block);
+  CHECK_STR(shape(heap), "0 ");
+  CHECK_EQ(free_bytes, kUnits * kUnit);
+}
+
+/* A chain down the left, each node with a smaller block on its right: the worst case for a walk. */
+static void walk_degenerate_tree(void* unused) {
+  enum { kPairs = 50000, kStride = 48 + 32 + 32 + 32 };
+  (void)unused;
+  _Heap heap = heap_with_body(kPairs * kStride);
+  for (int i = 0; i < 4 * kPairs; ++i) _umalloc(heap, i % 4 ? 16 : 32);
+  for (int i = 0; i < kPairs; ++i) free_at(i * kStride), free_at(i * kStride + 80);
+  shape(heap);
+  CHECK_EQ(free_blocks, 2 * kPairs);
+  CHECK_EQ(free_bytes, kPairs * 80);
+}
+
+TEST(a_degenerate_tree_is_walked_on_a_small_stack) {
+  _SysWaitThread(_beginthread(walk_degenerate_tree, NULL, 8192, NULL));
+}

@@ -1,0 +1,56 @@
+#include <qel/sys.h>
+
+#include "check.h"
+
+enum { kPage = HOST_PAGE_SIZE, kReadWrite = HOST_MEM_READ | HOST_MEM_WRITE };
+
+/* The kernel says whether it can write there. */
+static int is_writable(void* address) {
+  enum { kGetDirectory = 183 };
+  return linux_call(kGetDirectory, (long)address, 512, 0) > 0;
+}
+
+static void check_stretch(void* address, unsigned size, unsigned state, unsigned access) {
+  unsigned found_size = 100 * kPage, found_state, found_access;
+  CHECK_EQ(_SysQueryMem(address, &found_size, &found_state, &found_access), 0);
+  CHECK(found_size == size && found_state == state && found_access == access);
+}
+
+TEST(pages_are_reserved_committed_and_protected) {
+  char* base;
+  CHECK_EQ(_SysAllocMem((void**)&base, 4 * kPage - 1, 0, kReadWrite), 0);
+  CHECK(!is_writable(base));
+  CHECK_EQ(_SysSetMem(base, kPage, 0, HOST_MEM_READ), HOST_ERROR_ACCESS_DENIED);
+  CHECK_EQ(_SysSetMem(base, 4 * kPage + 1, HOST_MEM_COMMIT, kReadWrite), HOST_ERROR_BAD_ADDRESS);
+
+  char* second = base + kPage;
+  CHECK_EQ(_SysSetMem(second + 10, kPage, HOST_MEM_COMMIT, kReadWrite), 0);
+  check_stretch(second + 1, 2 * kPage - 1, HOST_MEM_COMMIT, kReadWrite);
+  CHECK(is_writable(second));
+  CHECK(!_SysSetMem(second, 1, 0, HOST_MEM_READ) && !is_writable(second) && *second);
+  check_stretch(second, kPage, HOST_MEM_COMMIT, HOST_MEM_READ);
+  CHECK(!_SysSetMem(second, 1, HOST_MEM_DECOMMIT, 0) && !_SysSetMem(second, 1, HOST_MEM_COMMIT, kReadWrite) &&
+        !*second);
+
+  CHECK_EQ(_SysFreeMem(second), HOST_ERROR_BAD_ADDRESS);
+  CHECK_EQ(_SysFreeMem(base), 0);
+  CHECK(!is_writable(second));
+  CHECK_EQ(_SysFreeMem(base), HOST_ERROR_BAD_ADDRESS);
+  CHECK_EQ(_SysAllocMem((void**)&base, -1u, 0, kReadWrite), HOST_ERROR_NO_MEMORY);
+}
+
+TEST(the_stack_can_be_queried) {
+  unsigned size = 4, state, access;
+  CHECK(!_SysQueryMem(&size, &size, &state, &access) && state == HOST_MEM_COMMIT && access & HOST_MEM_WRITE);
+}
+
+TEST(shared_memory_lives_as_long_as_it_is_used) {
+  void *base, *again;
+  CHECK_EQ(HostAllocSharedMem(&base, "../escape", 1, kReadWrite), HOST_ERROR_BAD_NAME);
+  char name[] = "test-00000000";
+  for (unsigned i = 5, id = _SysGetTickCount(); name[i]; id /= 10) name[i++] += id % 10;
+  CHECK_EQ(HostAllocSharedMem(&base, name, 1, kReadWrite), 0);
+  CHECK_EQ(HostAllocSharedMem(&again, name, 1, kReadWrite), HOST_ERROR_ALREADY_EXISTS);
+  CHECK_EQ(HostFreeMem(base), 0);
+  CHECK_EQ(HostGetSharedMem(&again, name, kReadWrite), HOST_ERROR_FILE_NOT_FOUND);
+}

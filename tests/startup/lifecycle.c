@@ -1,0 +1,88 @@
+/* Start-up, exit lists, modules and termination. */
+#include <qel/runtime.h>
+#include <qel/sys.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "check.h"
+
+/* A program may use names that the host's system library has too. */
+void close(void) { abort(); }
+void fstat64(void) { abort(); }
+int environ;
+
+SCENARIO(arguments) {
+  CHECK_STR(test_arguments[2], "two words");
+  CHECK_STR(test_arguments[3], "q\"\\");
+  CHECK_STR(test_arguments[4], NULL);
+  const char* line = _SysGetCommandLine();
+  CHECK_STR(line, test_arguments[0]);
+  CHECK_STR(line + strlen(line) + 1, "arguments \"two words\" \"q\\\"\\\\\"");
+}
+
+TEST(the_process_is_described) {
+  CHECK(memcmp(_PGLOBAL_PTR, "KRT3GLOB", 8) == 0 && _osmode == 1 && _osmajor && !_abort_in_progress());
+  CHECK(strchr(getenv("path"), ';') && !strchr(getenv("PATH"), ':'));
+  CHECK(_SysScanEnv("PATH") == getenv("PATH") && !_SysScanEnv("PAT"));
+}
+
+TEST(initialisation_is_counted) {
+  CHECK_EQ(_CRT_init(), 0);
+  _CRT_term();
+  CHECK(!_abort_in_progress() && getenv("PATH"));
+}
+
+static _CrtExitList list;
+static char trace[64];
+
+static void plain(void) { strcat(trace, "."); }
+static void late(void) { strcat(trace, "L"); }
+static void registering(void) { strcat(trace, "R"), _atexit(late, &list); }
+
+TEST(an_exit_list_runs_once_newest_first) {
+  _SemCreate(&list.lock, 1);
+  for (int i = 0; i < 33; ++i) CHECK_EQ(_atexit(i == 30 ? registering : plain, &list), 0);
+  CHECK_EQ(list.capacity, 64);
+  __run_exit_list(&list);
+  CHECK_STR(trace, "..RL..............................");
+  CHECK_EQ(_atexit(plain, &list), 1);
+}
+
+static void say_first(void) { say("first "); }
+static void say_second(void) { say("second "); }
+static void say_library(void) { say("library"); }
+static void register_on_the_library(void) { _atexit(say_library, NULL); }
+
+static HostModule load_plugin(HostError expected) {
+  char name[400];
+  HostModule module = 0;
+  CHECK_EQ(_SysLoadModule(strcat(strcpy(name, getenv("TEST_BUILD")), "\\startup\\PLUGIN.dll"), &module),
+           expected);
+  return module;
+}
+
+static void register_everywhere(void) {
+  _atexit(say_library, NULL);
+  atexit(say_first), atexit(say_second);
+  load_plugin(HOST_OK);
+}
+
+SCENARIO(exit) { register_everywhere(), exit(6); }
+SCENARIO(_exit) { register_everywhere(), _exit(7); }
+SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
+
+SCENARIO(modules) {
+  HostModule module = load_plugin(HOST_OK);
+  void *by_name, *by_number;
+  CHECK(!_SysGetProcAddr(module, "twice", &by_name) && !HostQueryProcAddr(module, 7, NULL, &by_number));
+  CHECK(by_name == by_number && ((int (*)(int))by_name)(21) == 42);
+  CHECK_EQ(_SysGetProcAddr(module, "malloc", &by_name), HOST_ERROR_ENTRY_NOT_FOUND);
+  CHECK_EQ(_SysFreeModule(module), 0);
+  CHECK_EQ(_SysFreeModule(module), HOST_ERROR_BAD_HANDLE);
+
+  CHECK_EQ(_SysLoadModule("missing.dll", &module), HOST_ERROR_FILE_NOT_FOUND);
+  write_file("text.dll", "text", 4);
+  CHECK_EQ(_SysLoadModule("text.dll", &module), HOST_ERROR_BAD_FORMAT);
+  _putenv("REFUSE=1");
+  load_plugin(HOST_ERROR_INIT_FAILED);
+}

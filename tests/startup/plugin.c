@@ -1,0 +1,18 @@
+/* A module that tells of each step of its life. */
+#include <io.h>
+#include <qel/runtime.h>
+#include <stdlib.h>
+#include <string.h>
+
+static void tell(const char* text) { _write(1, text, strlen(text)); }
+static void at_exit(void) { tell("module-exit "); }
+
+unsigned _DLL_InitTerm(HostModule module, unsigned reason) {
+  tell(reason == HOST_ATTACH ? "attach " : "detach ");
+  return module && !getenv("REFUSE");
+}
+
+__attribute__((constructor)) static void construct(void) { atexit(at_exit); }
+
+int twice(int value) { return 2 * value; }
+extern int __ordinal_7(int) __attribute__((alias("twice")));
