@@ -10,6 +10,7 @@ namespace {
 constexpr unsigned kUnhandledExitCode = 99;
 
 unsigned error_mode;
+int stack_flag;  // SA_ONSTACK once every handler has to use the fault stack
 
 bool dispatch(HostExceptionReport& report, HostContext& context) {
   for (auto* record = HostThread.chain; record != HOST_END_OF_CHAIN; record = record->previous)
@@ -39,6 +40,10 @@ void unwind(HostExceptionRegistration* target, HostExceptionReport& report) {
   end_process(kUnhandledExitCode);
 }
 
+void change_mask(int how, const void* signals, sigset_t* before = nullptr) {
+  system_call(SYS_rt_sigprocmask, how, signals, before, sizeof(uint64_t));
+}
+
 // Stands on the chain while a Linux signal is being handled. If a handler jumps out there is no return
 // from the signal, so the unwind does what that return would have done.
 struct Delivery : HostExceptionRegistration {
@@ -50,31 +55,41 @@ struct Delivery : HostExceptionRegistration {
       auto* delivery = static_cast<Delivery*>(record);
       thread_state.handling = delivery->outer;
       HostUnsetExceptionHandler(record);  // a waiting signal arrives as soon as the mask allows
-      system_call(SYS_rt_sigprocmask, SIG_SETMASK, delivery->mask, nullptr, sizeof(uint64_t));
+      change_mask(SIG_SETMASK, delivery->mask);
     }
     return HOST_CONTINUE_SEARCH;
   }
 };
 
-void deliver(HostExceptionReport report, HostContext& context, ucontext_t& interrupted) {
-  report.address = reinterpret_cast<void*>(context.eip);
+// Returns only when a handler lets the thread go on. `mask` is the signal mask to go back to.
+void insist(HostExceptionReport& report, HostContext& context, const sigset_t& mask) {
   report.nested = thread_state.handling;
   if (report.nested) report.flags |= HOST_REPORT_NESTED;
+  Delivery delivery = {{nullptr, Delivery::on_unwind}, report.nested, &mask};
+  HostSetExceptionHandler(&delivery);
+  thread_state.handling = &report;
+  if (!dispatch(report, context)) take_default_action(report);
+  thread_state.handling = delivery.outer;
+  HostUnsetExceptionHandler(&delivery);
+}
 
+void deliver(HostExceptionReport report, HostContext& context, ucontext_t& interrupted) {
+  report.address = reinterpret_cast<void*>(context.eip);
   int system_errno = errno;
   unsigned system_depth = thread_state.system_depth;  // not 0 when a service faults on a bad argument
   thread_state.system_depth = 0;
-  Delivery delivery = {{nullptr, Delivery::on_unwind}, report.nested, &interrupted.uc_sigmask};
-  HostSetExceptionHandler(&delivery);
-  thread_state.handling = &report;
-
-  if (!dispatch(report, context)) take_default_action(report);
-
-  thread_state.handling = delivery.outer;
-  HostUnsetExceptionHandler(&delivery);
+  insist(report, context, interrupted.uc_sigmask);
   thread_state.system_depth = system_depth;
   errno = system_errno;
   restore_context(context, interrupted.uc_mcontext);
+}
+
+// Just as for a signal from outside, the next one waits while this one is being handled.
+[[gnu::noinline]] void raise_signal(HostExceptionReport& report, HostContext& context) {
+  sigset_t waiting = process_signals(), mask;
+  change_mask(SIG_BLOCK, &waiting, &mask);
+  insist(report, context, mask);
+  change_mask(SIG_SETMASK, &mask);
 }
 
 // Handlers compute under the interrupted code's control word, not the kernel's fresh one.
@@ -136,7 +151,7 @@ void on_termination(int signal, siginfo_t*, void* state) {
 void install(int signal, void (*handler)(int, siginfo_t*, void*), int flags, sigset_t mask = {}) {
   struct sigaction action = {};
   action.sa_sigaction = handler;
-  action.sa_flags = SA_SIGINFO | SA_RESTART | flags;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | stack_flag | flags;
   action.sa_mask = mask;
   sigaction(signal, &action, nullptr);
 }
@@ -180,6 +195,17 @@ void install_fault_handlers() {
       SIGXFSZ, [](int, siginfo_t*, void*) {}, 0);  // the write then fails, as on a full disk
 }
 
+void handle_all_on_fault_stack() {
+  if (stack_flag) return;
+  stack_flag = SA_ONSTACK;
+  for (int signal = 1; signal <= SIGSYS; ++signal) {
+    struct sigaction action;
+    if (sigaction(signal, nullptr, &action) || !(action.sa_flags & SA_SIGINFO)) continue;
+    action.sa_flags |= SA_ONSTACK;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 void unwind_for_exit() {
   HostExceptionReport report = {};
   report.number = HOST_EXC_UNWIND;
@@ -198,8 +224,10 @@ HostError HostRaiseException(HostExceptionReport* report) {
   asm("movl %%cs, %0; movl %%ss, %1" : "=r"(context.cs), "=r"(context.ss));
   if (!report->address) report->address = __builtin_return_address(0);
 
-  bool asynchronous = report->number == HOST_EXC_SIGNAL || report->number == HOST_EXC_ASYNC_TERMINATION;
-  if (!dispatch(*report, context) && asynchronous) take_default_action(*report);
+  if (report->number == HOST_EXC_SIGNAL || report->number == HOST_EXC_ASYNC_TERMINATION)
+    raise_signal(*report, context);
+  else
+    dispatch(*report, context);
   return HOST_OK;
 }
 
@@ -220,7 +248,8 @@ HostError HostAcknowledgeSignal(unsigned kind) {
   for (auto entry : kSignalKinds) {
     if (entry.kind != kind) continue;
     uint64_t set = uint64_t{1} << (entry.signal - 1);
-    return host_result(system_call(SYS_rt_sigprocmask, SIG_UNBLOCK, &set, nullptr, sizeof set));
+    change_mask(SIG_UNBLOCK, &set);
+    return HOST_OK;
   }
   return HOST_ERROR_BAD_PARAMETER;
 }

@@ -1,5 +1,6 @@
 // 16:16 addresses. Each 64 KiB tile that is asked for gets a 16-bit entry in the local descriptor table.
 #include "descriptor.h"
+#include "thread.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ uint16_t data_selector[kTiles], code_selector[kTiles];  // 0: none yet
 uint16_t tile_of_entry[LDT_ENTRIES];                    // 0: none, since nothing is mapped in that tile
 
 unsigned make_selector(unsigned tile, unsigned contents) {
+  if (contents == MODIFY_LDT_CONTENTS_CODE) handle_all_on_fault_stack();
   user_desc descriptor = {};
   descriptor.base_addr = tile * HOST_TILE_SIZE;
   descriptor.limit = HOST_TILE_SIZE - 1;

@@ -24,6 +24,8 @@ extern __thread ThreadState thread_state __attribute__((tls_model("initial-exec"
 
 void adopt_first_thread();
 void install_fault_handlers();
+// Linux cannot build a signal frame on a 16-bit stack. Called inside a SystemScope.
+void handle_all_on_fault_stack();
 
 // Ctrl-C, Ctrl-Break and kill.
 constexpr int kProcessSignals[] = {SIGINT, SIGQUIT, SIGTERM};

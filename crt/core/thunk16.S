@@ -73,8 +73,7 @@ EXPORT __KRTThunkProlog
         ret     $4
 END __KRTThunkProlog
 
-// Returns with the target removed. The upper half of ESP keeps its flat value throughout, so that a signal
-// that arrives in 16-bit code finds the stack.
+// Returns with the target removed. The upper half of ESP keeps its flat value throughout.
 EXPORT __KRT3216
         popl    RETURN_ADDRESS(%ebp)
         movl    %ebx, SAVED_EBX(%ebp)
