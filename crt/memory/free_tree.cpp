@@ -76,19 +76,24 @@ class Insertion {
 
   bool run() {
     TreeLink* link = &root_;
+    size_t size_above = SIZE_MAX;
     while (link->size > block_.size) {
-      if (touches(*link)) return merge_in_place(link);
+      if (touches(*link)) [[unlikely]]
+        return merge_in_place(link, size_above);
       TreeLink* next = &child(*link, side_of(*link));
-      if (next->size == link->size && !(next = rebuild_run(link))) return merge_in_place(link);
-      size_above_ = link->size;
+      if (next->size == link->size) [[unlikely]] {
+        if (!(next = rebuild_run(link))) return merge_in_place(link, size_above);
+      }
+      size_above = link->size;
       link = next;
     }
-    return split_at(link);
+    return split_at(link, size_above);
   }
 
  private:
-  // As a neighbour or by overlapping.
-  bool touches(TreeLink link) const { return link.end() >= block_.start() && link.start() <= block_.end(); }
+  // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
+  // unpredictable.
+  bool touches(TreeLink link) const { return block_.end() - link.start() <= block_.size + link.size; }
   Side side_of(TreeLink link) const { return block_.start() < link.start() ? kLeft : kRight; }
 
   // Brings the last node of a run of equal sizes to the top of it. Gives the link at which the descent goes
@@ -119,7 +124,7 @@ class Insertion {
   }
 
   // The block becomes the node at `link`, above the two halves of what was there.
-  bool split_at(TreeLink* link) {
+  bool split_at(TreeLink* link, size_t size_above) {
     Parts parts;
     TreeLink node = *link;
     while (node && !touches(node)) {
@@ -140,16 +145,16 @@ class Insertion {
       *parts.attach[kLeft] = *parts.attach[kRight] = {};
     }
     parts.hang_under(block_);
-    return settle(link);
+    return settle(link, size_above);
   }
 
-  bool merge_in_place(TreeLink* link) {
+  bool merge_in_place(TreeLink* link, size_t size_above) {
     TreeLink node = *link;
     if (!absorb(node, &child(node, kLeft), &child(node, kRight))) return false;
     TreeLink left = child(node, kLeft), right = child(node, kRight);
     child(block_, kLeft) = left;
     child(block_, kRight) = right;
-    return settle(link);
+    return settle(link, size_above);
   }
 
   // Grows the block by `node`, and by its neighbour on the other side, which can only be in the subtree of
@@ -181,10 +186,10 @@ class Insertion {
   }
 
   // Puts the block, whose children are set, at `link`, or higher up if it has outgrown that place.
-  bool settle(TreeLink* link) {
+  bool settle(TreeLink* link, size_t size_above) {
     *link = block_;
     if (block_.size > kBlockUnit) block_.node->marker = kDirtyMarker;
-    if (block_.size <= size_above_) return true;
+    if (block_.size <= size_above) return true;
 
     link = &root_;
     while (link->size > block_.size) link = &child(*link, side_of(*link));
@@ -199,7 +204,6 @@ class Insertion {
 
   TreeLink& root_;
   TreeLink block_;
-  size_t size_above_ = SIZE_MAX;
 };
 
 }  // namespace
