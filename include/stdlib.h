@@ -8,6 +8,7 @@
 #define EXIT_SUCCESS 0
 #define EXIT_FAILURE 1
 #define MB_CUR_MAX ((size_t)_mb_cur_max)
+#define RAND_MAX 0x7FFF
 #define _MAX_PATH 260
 
 _QEL_BEGIN
@@ -35,7 +36,46 @@ char* getenv(const char* __name);
 /* Keeps the string itself. A name without "=" removes the variable. */
 int _putenv(const char* __assignment);
 
+/* ---- Sorting, searching and arithmetic ---- */
+
+typedef struct {
+  int quot, rem;
+} div_t;
+typedef struct {
+  long quot, rem;
+} ldiv_t;
+
+void qsort(void* __base, size_t __count, size_t __size, int (*__compare)(const void*, const void*));
+void* bsearch(const void* __key, const void* __base, size_t __count, size_t __size,
+              int (*__compare)(const void*, const void*));
+/* Each thread has a sequence of its own. */
+int rand(void);
+void srand(unsigned __seed);
+int abs(int __n);
+long labs(long __n);
+div_t div(int __n, int __d);
+ldiv_t ldiv(long __n, long __d);
+
+#ifdef _QEL_C99_NAMES
+typedef struct {
+  __qel_llong quot, rem;
+} lldiv_t;
+
+__qel_llong llabs(__qel_llong __n);
+lldiv_t lldiv(__qel_llong __n, __qel_llong __d);
+#endif
+
 /* ---- Numbers and text ---- */
+
+int atoi(const char* __text);
+long atol(const char* __text);
+long strtol(const char* __text, char** __end, int __base);
+unsigned long strtoul(const char* __text, char** __end, int __base);
+__qel_llong strtoll(const char* __text, char** __end, int __base);
+__qel_ullong strtoull(const char* __text, char** __end, int __base);
+#ifdef _QEL_C99_NAMES
+__qel_llong atoll(const char* __text);
+#endif
 
 char* _itoa(int __value, char* __buffer, int __base);
 char* _ltoa(long __value, char* __buffer, int __base);

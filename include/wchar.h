@@ -40,6 +40,13 @@ wchar_t* wmemcpy(wchar_t* __to, const wchar_t* __from, size_t __n);
 wchar_t* wmemmove(wchar_t* __to, const wchar_t* __from, size_t __n);
 wchar_t* wmemset(wchar_t* __to, wchar_t __c, size_t __n);
 
+/* ---- Numbers ---- */
+
+long wcstol(const wchar_t* __text, wchar_t** __end, int __base);
+unsigned long wcstoul(const wchar_t* __text, wchar_t** __end, int __base);
+__qel_llong wcstoll(const wchar_t* __text, wchar_t** __end, int __base);
+__qel_ullong wcstoull(const wchar_t* __text, wchar_t** __end, int __base);
+
 /* ---- Conversion to and from multibyte text ---- */
 
 typedef struct {

@@ -20,6 +20,11 @@
 #define _QEL_EXTENSIONS 1
 #endif
 
+/* Likewise the names that ISO C took for itself in 1999. */
+#if defined _QEL_EXTENSIONS || (defined __STDC_VERSION__ && __STDC_VERSION__ >= 199901L)
+#define _QEL_C99_NAMES 1
+#endif
+
 __extension__ typedef long long __qel_llong;
 __extension__ typedef unsigned long long __qel_ullong;
 typedef __builtin_va_list __qel_va_list;

@@ -1,0 +1,125 @@
+// qsort: quicksort with a pseudo-random pivot and a hole partition, and insertion sort for short ranges.
+// Every scan is bounded by position alone, so a comparison that contradicts itself cannot lead it astray.
+#include <qel/compiler.h>
+#include <stdlib.h>
+
+#include "core/error.h"
+
+namespace {
+
+using Compare = int(const void*, const void*);
+
+constexpr size_t kShortRange = 8;
+constexpr size_t kLargestOnStack = 256;
+// The larger part waits and the smaller goes on, so each waiting range halves what is left.
+constexpr size_t kMostPending = 31;
+
+struct Range {
+  char* first;
+  size_t count;
+};
+
+// `kSize` is the size of an element where it is one of the common ones, else 0.
+template <size_t kSize>
+class Sorter {
+ public:
+  Sorter(size_t size, Compare* compare, void* held) : size_(size), compare_(compare), held_(held) {}
+
+  void sort(Range range) {
+    Range pending[kMostPending];
+    size_t waiting = 0;
+    for (;;) {
+      while (range.count > kShortRange) {
+        char* pivot = partition(range);
+        Range left = {range.first, size_t(pivot - range.first) / size()};
+        Range right = {pivot + size(), range.count - left.count - 1};
+        if (left.count > right.count) swap(left, right);
+        pending[waiting++] = right;
+        range = left;
+      }
+      insertion_sort(range);
+      if (waiting == 0) return;
+      range = pending[--waiting];
+    }
+  }
+
+ private:
+  size_t size() const { return kSize ? kSize : size_; }
+
+  void move(void* to, const void* from) const {
+    if constexpr (kSize != 0)
+      __builtin_memcpy(to, from, kSize);
+    else
+      _pfmemcpy(to, from, size_);
+  }
+
+  void insertion_sort(Range range) const {
+    char* end = range.first + range.count * size();
+    for (char* next = range.first + size(); next < end; next += size()) {
+      char* place = next;
+      while (place != range.first && compare_(place - size(), next) > 0) place -= size();
+      if (place == next) continue;
+      move(held_, next);
+      for (char* hole = next; hole != place; hole -= size()) move(hole, hole - size());
+      move(place, held_);
+    }
+  }
+
+  char* choose_pivot(Range range) {
+    constexpr unsigned kPeriod = 7875;
+    random_ = (211 * random_ + 1663) % kPeriod;
+    // span * random_ / kPeriod, in two steps so that the product cannot wrap.
+    size_t span = range.count - 1;
+    return range.first + (span / kPeriod * random_ + span % kPeriod * random_ / kPeriod) * size();
+  }
+
+  // Gives the pivot's final place. The hole is at `left` and at `right` in turn.
+  char* partition(Range range) {
+    char *left = range.first, *right = left + (range.count - 1) * size();
+    char* pivot = choose_pivot(range);
+    move(held_, pivot);
+    move(pivot, left);
+    while (left != right) {
+      while (left != right && compare_(held_, right) < 0) right -= size();
+      if (left == right) break;
+      move(left, right);
+      do left += size();
+      while (left != right && compare_(held_, left) > 0);
+      if (left == right) break;
+      move(right, left);
+      right -= size();
+    }
+    move(left, held_);
+    return left;
+  }
+
+  const size_t size_;
+  Compare* const compare_;
+  void* const held_;  // the one element that is out of the array
+  unsigned random_ = 0;
+};
+
+void sort(Range all, size_t size, Compare* compare, void* held) {
+  switch (size) {
+    case 1: return Sorter<1>(size, compare, held).sort(all);
+    case 2: return Sorter<2>(size, compare, held).sort(all);
+    case 4: return Sorter<4>(size, compare, held).sort(all);
+    case 8: return Sorter<8>(size, compare, held).sort(all);
+    case 16: return Sorter<16>(size, compare, held).sort(all);
+    default: return Sorter<0>(size, compare, held).sort(all);
+  }
+}
+
+}  // namespace
+
+extern "C" void qsort(void* base, size_t count, size_t size, Compare* compare) {
+  if (count < 2 || size == 0) return;
+  alignas(16) char on_stack[kLargestOnStack];
+  void* held = size <= sizeof on_stack ? on_stack : malloc(size);
+  if (!held) {
+    errno = ERT_NOMEM;
+    return;
+  }
+  sort({static_cast<char*>(base), count}, size, compare, held);
+  if (held != on_stack) free(held);
+}
