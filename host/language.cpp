@@ -12,8 +12,10 @@ constexpr struct {
   unsigned code_page;
   const char* lead_bytes;
 } kDoubleBytePages[] = {
-    {932, "\x81\x9F\xE0\xFC"}, {942, "\x81\x9F\xE0\xFC"}, {943, "\x81\x9F\xE0\xFC"}, {936, "\x81\xFE"},
-    {949, "\x81\xFE"},         {950, "\x81\xFE"},         {1381, "\x8C\xFE"},        {1386, "\x81\xFE"},
+    {932, "\x81\x9F\xE0\xFC"}, {942, "\x81\x9F\xE0\xFC"}, {943, "\x81\x9F\xE0\xFC"}, {934, "\x81\xBF"},
+    {944, "\x81\xBF"},         {938, "\x81\xFC"},         {946, "\x81\xFC"},         {948, "\x81\xFC"},
+    {936, "\x81\xFE"},         {949, "\x81\xFE"},         {950, "\x81\xFE"},         {1381, "\x8C\xFE"},
+    {1386, "\x81\xFE"},
 };
 
 unsigned process_code_page() {

@@ -26,6 +26,7 @@ struct lconv {
   char *mon_left_paren, *mon_right_paren, *mon_debit_sign, *mon_credit_sign;
 };
 
+char* setlocale(int __category, const char* __locale);
 struct lconv* localeconv(void);
 
 #ifdef _QEL_EXTENSIONS

@@ -6,6 +6,7 @@
 #include "core/error.h"
 #include "core/nls_path.h"
 #include "io/environment.h"
+#include "locale/current.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ const char* setting(const char* name) {
 }
 
 const char* message_locale() {
-  const char* name = setting("LANG");
+  const char* name = locale_name_unlocked(LC_MESSAGES);
+  if (strcmp(name, "C") == 0) name = setting("LANG");
   return strcmp(name, "C") == 0 ? "" : name;
 }
 

@@ -29,7 +29,8 @@ LocaleRecord* init_record(LocaleRecord* record) {
   LocaleInit* categories[] = {record->charmap->init,  record->collate->init, record->ctype->init,
                               record->monetary->init, record->numeric->init, record->resp->init,
                               record->time->init,     record->syntax->init,  record->tod->init};
-  for (LocaleInit* init : categories) init(record);
+  for (LocaleInit* init : categories)
+    if (init) init(record);
   return record;
 }
 

@@ -3,6 +3,7 @@
 
 #include <qel/locale_objects.h>
 
+inline constexpr char kCodePagePrefix[] = "Ovrin-";  // with the number, the name of a code set
 inline constexpr char kCCodeset[] = "Ovrin-850";
 
 extern LocaleRecord c_locale;

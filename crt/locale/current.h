@@ -24,6 +24,9 @@ extern SyntaxRecord current_syntax;
 // Held while the locale is switched.
 extern _CrtSem __locale_sem;
 
+// For a thread that cannot afford to wait for the lock. During a switch the text may be part old, part new.
+const char* locale_name_unlocked(int category);
+
 // Stages of start-up and termination. 0 for success.
 int __ctype_init();
 int __locale_init();

@@ -245,6 +245,42 @@ struct TodObject {
   const char* universal_name;
 };
 
+/* ---- Locale modules ---- */
+
+typedef struct LocaleServiceTable {
+  void* (*malloc)(size_t);
+  void (*free)(void*);
+  char* (*_fcvt)(double, int, int*, int*);
+  int (*atoi)(const char*);
+  struct _CrtGlobalData* anchor;
+} LocaleServiceTable;
+
+/* Variables of a module. While some category uses the module, every switch stores the current values. */
+typedef struct LocaleClientTable {
+  const LocaleRecord** record;
+  const CtypeObject** ctype;
+  const CharmapObject** charmap;
+  const CollateObject** collate;
+  const MonetaryObject** monetary;
+  const NumericObject** numeric;
+  const TimeObject** time;
+  const RespObject** resp;
+  const SyntaxObject** syntax;
+  const TodObject** tod;
+  const unsigned short** byte_classes;
+  const unsigned char **upper_index, **lower_index;
+  const wchar_t **upper_pages, **lower_pages;
+  const unsigned char** class_index;
+  const unsigned short **high_classes, **class_pages;
+  const short **byte_upper, **byte_lower;
+  int* max_bytes;
+} LocaleClientTable;
+
+/* The entry that a locale module exports as "instantiate". It gives a record whose items and lconv are
+ * filled in. The last argument is the C locale, whose objects and methods the module may reuse. */
+typedef const LocaleRecord* LocaleInstantiate(const LocaleServiceTable*, LocaleClientTable**,
+                                              const LocaleRecord*);
+
 /* The wide-character tables of the current CtypeObject; <ctype.h> has the single-byte ones. */
 extern const unsigned char *_ctype_upperidx, *_ctype_loweridx, *_ctype_ctypeidx;
 extern const wchar_t *_ctype_upper, *_ctype_lower;

@@ -1,0 +1,177 @@
+#include <collate.h>
+#include <ctype.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <qel/sys.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "check.h"
+#include "locales/seen.h"
+
+static char* joined(const char* a, const char* b, const char* c) {
+  return strcat(strcat(strcpy(malloc(strlen(a) + strlen(b) + strlen(c) + 1), a), b), c);
+}
+
+static char* repeated(char c, size_t count) { return memset(calloc(count + 1, 1), c, count); }
+
+static struct Seen* seen_by(const char* file) {
+  HostModule module = 0;
+  void* seen = NULL;
+  _SysLoadModule(joined(getenv("LOCPATH"), "/", file), &module);
+  _SysGetProcAddr(module, "seen", &seen);
+  return seen;
+}
+
+TEST(names_and_lists) {
+  static const struct {
+    int category;
+    const char *given, *result, *all;
+  } cases[] = {
+      {LC_ALL, NULL, "C", "C"},
+      {8, "C", NULL, "C"},
+      {-2, "C", NULL, "C"},
+      {LC_ALL, "C,C,C,C,C,C,C,POSIX", "C,C,C,C,C,C,C,POSIX", "C,C,C,C,C,C,C,POSIX"},
+      {LC_ALL, "C,C,C,C,C,C", NULL, "C,C,C,C,C,C,C,POSIX"},
+      {LC_ALL, "C,C,C,C,C,C,C", "C", "C"},
+      {LC_ALL, ",POSIX,,,,,,,nowhere", "C,POSIX,C,C,C,C,C,C", "C,POSIX,C,C,C,C,C,C"},
+      {LC_TIME, "a,b,c,d,xx_SB,f,g", NULL, "C,POSIX,C,C,C,C,C,C"},
+      {LC_TIME, "a,b,c,d,xx_SB,f,g,h", "xx_SB", "C,POSIX,C,C,xx_SB,C,C,C"},
+      {LC_ALL, "POSIX", "POSIX", "POSIX"},
+      {LC_ALL, "c", NULL, "POSIX"},
+      {LC_NUMERIC, "C", "C", "POSIX,POSIX,C,POSIX,POSIX,POSIX,POSIX,POSIX"},
+  };
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    const char* result = setlocale(cases[i].category, cases[i].given);
+    cases[i].result ? CHECK_STR(result, cases[i].result) : CHECK(!result);
+    CHECK_STR(setlocale(LC_ALL, NULL), cases[i].all);
+  }
+  CHECK_STR(setlocale(LC_ALL, setlocale(LC_ALL, NULL)), "POSIX,POSIX,C,POSIX,POSIX,POSIX,POSIX,POSIX");
+}
+
+TEST(names_from_the_environment) {
+  static const char* const unset[] = {"LANG",    "LC_ALL", "LC_COLLATE",  "LC_CTYPE",  "LC_NUMERIC",
+                                      "LC_TIME", "LC_TOD", "LC_MESSAGES", "LC_SYNTAX", "LC_MONETARY"};
+  for (size_t i = 0; i < COUNT_OF(unset); ++i) _putenv(unset[i]);
+  CHECK_STR(setlocale(LC_ALL, ""), "C");
+  _putenv("LANG=POSIX");
+  _putenv("LC_TOD=xx_SB");
+  _putenv("LC_CTYPE=");
+  CHECK_STR(setlocale(LC_ALL, ""), "POSIX,POSIX,POSIX,POSIX,POSIX,xx_SB,POSIX,POSIX");
+  _putenv("LC_ALL=xx_DB");
+  CHECK_STR(setlocale(LC_TOD, ""), "xx_DB");
+  CHECK_STR(setlocale(LC_ALL, ""), "xx_DB");
+}
+
+TEST(a_whole_locale_and_back) {
+  CHECK_STR(setlocale(LC_ALL, "xx_SB"), "xx_SB");
+  CHECK_STR(nl_langinfo(CODESET), "Ovrin-819");
+  CHECK_STR(nl_langinfo(DAY_2), "maandag");
+  CHECK_STR(localdtconv()->month_names[2], "maart");
+  CHECK_STR(localeconv()->mon_credit_sign, "CR");
+  CHECK(MB_CUR_MAX == 1 && islower(0xE4) && toupper(0xE4) == 0xC4 && maxcoll() == 256 && _rpmatch("ja") == 1);
+  CHECK(_timezone == -3600 && _daylight == 1 && !strcmp(_tzname[0], "MET") && !strcmp(_tzname[1], "MZT"));
+  CHECK(!memcmp(&getsyntx()->backslash, "\\\xC5[}\xE6^~!#|$@`", 13));
+
+  CHECK_STR(setlocale(LC_ALL, "C"), "C");
+  CHECK_STR(localeconv()->decimal_point, ".");
+  CHECK(MB_CUR_MAX == 2 && !islower(0xE4) && maxcoll() == 255 && _rpmatch("ja") == -1 && _timezone == 0);
+  CHECK_STR(getsyntx()->codeset, "Ovrin-850");
+}
+
+TEST(categories_switch_alone) {
+  static const struct {
+    int category, item;
+    const char* value;
+  } cases[] = {{LC_CTYPE, CODESET, "Ovrin-819"},
+               {LC_NUMERIC, RADIXCHAR, ","},
+               {LC_MONETARY, CRNCYSTR, "kr"},
+               {LC_TIME, MON_3, "maart"},
+               {LC_MESSAGES, YESEXPR, "j.*"}};
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    setlocale(LC_ALL, "C");
+    setlocale(cases[i].category, "xx_SB");
+    for (size_t j = 0; j < COUNT_OF(cases); ++j)
+      CHECK_EQ(!strcmp(nl_langinfo(cases[j].item), cases[j].value), i == j);
+    CHECK_EQ(*localeconv()->decimal_point == ',', cases[i].category == LC_NUMERIC);
+    CHECK_STR(nl_langinfo(0), "");
+  }
+  setlocale(LC_COLLATE, "xx_SB");
+  CHECK(MB_CUR_MAX == 1 && maxcoll() == 256 && !islower(0xE4));
+}
+
+TEST(mixed_modules_hear_of_each_switch) {
+  struct Seen *single = seen_by("XX_SB.LCL"), *twin = seen_by("XX_DB.LCL");
+  setlocale(LC_ALL, "C");
+  single->instantiations = 1;
+  CHECK(setlocale(LC_ALL, "C,xx_DB,xx_SB,C,xx_SB,C,C,C") && setlocale(LC_TOD, "xx_sb"));
+  CHECK_EQ(single->instantiations, 2);
+  CHECK(btowc(0x82) == WEOF && iswupper(0x8260)); /* the lead bytes follow the code set */
+  CHECK_STR(twin->numeric->decimal_point, ",");
+  CHECK_STR(single->charmap->codeset, "Ovrin-932");
+  CHECK(single->record->tod == single->tod && single->record->ctype == single->ctype &&
+        single->max_bytes == 2);
+  CHECK(single->class_pages == _ctype_mask && single->upper_pages == _ctype_upper &&
+        single->lower_pages == _ctype_lower && single->byte_upper == _toupptbl &&
+        single->byte_lower == _tolowtbl);
+  CHECK(!memcmp(single->services->anchor, "KRT3GLOB", 8));
+  setlocale(LC_CTYPE, "C");
+  CHECK(btowc(0x82) == 0x82 && !single->class_index);
+}
+
+TEST(a_failure_changes_nothing) {
+  const char* bad[] = {"nowhere",
+                       "refused",
+                       "xx_DB,xx_DB,C,C,C,nowhere,C,C",
+                       repeated('x', 260),
+                       repeated('x', 261),
+                       repeated('\\', 5000),
+                       joined(repeated('x', 250), ".y@euro", "")};
+  setlocale(LC_ALL, "xx_SB,xx_SB,xx_SB,C,C,C,C,C");
+  const unsigned short* classes = _ctype;
+  for (size_t i = 0; i < COUNT_OF(bad); ++i) {
+    CHECK(!setlocale(LC_ALL, bad[i]) && !setlocale(LC_TOD, bad[i]));
+    CHECK_STR(setlocale(LC_ALL, NULL), "xx_SB,xx_SB,xx_SB,C,C,C,C,C");
+    CHECK(_ctype == classes && MB_CUR_MAX == 1 && btowc(0x82) == 0x82 && *nl_langinfo(RADIXCHAR) == ',');
+  }
+}
+
+TEST(file_names) {
+  enum { kMakeDirectory = 39, kLink = 83, kUnlink = 10 };
+  static const struct {
+    const char *name, *file;
+  } cases[] = {
+      {"en_US", "EN_US.LCL"},
+      {"en_US@euro", "EN_US.LCL"},
+      {"en_US", "EN_US/Ovrin-850.LCL"},
+      {"en_US@Euro", "path/EN_US/euro/Ovrin-850.LCL"},
+      {"en_US.iso8859-1@EURO", "path/EN_US/euro/ISO8859-1.LCL"},
+      {"en_US.x@other", "EN_US/X.LCL"},
+      {"path\\my", "path/MY.LCL"},
+      {"path\\my.so", "path/MY.SO"},
+      {"c:my", "MY.LCL"},
+  };
+  static const char* const folders[] = {"EN_US", "path", "path/EN_US", "path/EN_US/euro"};
+  char *module = joined(getenv("LOCPATH"), "/XX_SB.LCL", ""),
+       *old = joined("LOCPATH=", getenv("LOCPATH"), "");
+  for (size_t i = 0; i < COUNT_OF(folders); ++i) linux_call(kMakeDirectory, (long)folders[i], 0777, 0);
+  _putenv(joined("LOCPATH=", repeated('x', 5000), ";;missing;path"));
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    setlocale(LC_ALL, "C");
+    CHECK(!setlocale(LC_ALL, cases[i].name));
+    linux_call(kLink, (long)module, (long)cases[i].file, 0);
+    CHECK_STR(setlocale(LC_ALL, cases[i].name), cases[i].name);
+    linux_call(kUnlink, (long)cases[i].file, 0, 0);
+  }
+  _putenv(old);
+}
+
+TEST(messages_follow_their_category) {
+  _putenv("NLSPATH=./%L.msg");
+  write_file("xx_SB.msg", "5001 fout\n", 10);
+  setlocale(LC_ALL, "C");
+  CHECK(strcmp(strerror(1), "fout"));
+  setlocale(LC_MESSAGES, "xx_SB");
+  CHECK_STR(strerror(1), "fout");
+}
