@@ -37,16 +37,16 @@ link_map* loaded_module(HostModule module) {
   return map;
 }
 
-// The dynamic linker would search its own directories for a name without a slash.
 HostError locate(const char* name, LinuxPath& path) {
-  if (name && is_bare_name(name)) {
-    if (find_beside_libraries(name, path)) return HOST_OK;
-    char local[NAME_MAX + sizeof "./"];
-    if (unsigned(snprintf(local, sizeof local, "./%s", name)) >= sizeof local)
-      return HOST_ERROR_NAME_TOO_LONG;
-    return locate(local, path);
-  }
+  if (name && is_bare_name(name) && find_beside_libraries(name, path)) return HOST_OK;
   if (HostError error = path.resolve(name)) return error;
+  // The dynamic linker would search its own directories for a name without a slash.
+  if (!strchr(path.text, '/')) {
+    size_t length = strlen(path.text);
+    if (length > NAME_MAX) return HOST_ERROR_NAME_TOO_LONG;
+    memmove(path.text + strlen("./"), path.text, length + 1);
+    memcpy(path.text, "./", strlen("./"));
+  }
   return access(path.text, F_OK) ? HOST_ERROR_FILE_NOT_FOUND : HOST_OK;
 }
 
