@@ -41,8 +41,25 @@ HostExceptionHandler _Exception;
 int _eh_add(HostExceptionHandler* __handler);
 int _eh_del(HostExceptionHandler* __handler);
 
-struct MathErrorRecord;
-typedef int _MathErrorHook(struct MathErrorRecord* __error, int __kind, int __code);
+enum {
+  _MATH_DOMAIN = 1,
+  _MATH_SINGULARITY = 2,
+  _MATH_OVERFLOW = 3,
+  _MATH_UNDERFLOW = 4,
+  _MATH_TOTAL_LOSS = 5,
+  _MATH_OTHER = 7
+};
+
+typedef struct MathErrorRecord {
+  int type; /* one of _MATH_* */
+  const char* name;
+  double first, second; /* the arguments */
+  double retval;
+} MathErrorRecord;
+
+/* Sees the errors of the double-precision mathematics. When it gives nonzero, the function that has failed
+ * returns `retval` and leaves errno alone. */
+typedef int _MathErrorHook(MathErrorRecord* __error, int __kind, int __code);
 
 _MathErrorHook* _exception_dllinit(_MathErrorHook* __hook);
 /* Also asks for Ctrl-C and Ctrl-Break. */

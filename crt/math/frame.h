@@ -1,0 +1,99 @@
+// How an exported function runs its kernel and finds out about errors.
+//
+// Nothing here waits for a trap, which an emulator may never deliver. The kernel runs with every exception
+// masked, and the sticky flags then tell what would have trapped.
+#pragma once
+
+#include "math/error.h"
+#include "math/x87.h"
+
+// Gives a scope the control word that kernels expect and no error flag. It leaves the caller's control word
+// and no flag at all.
+class MathFrame {
+ public:
+  explicit MathFrame(unsigned precision = PC_64)
+      : caller_(read_control_word()), own_((CW_DEFAULT & ~MCW_PC) | precision) {
+    if (caller_ != own_ || read_status_word() & kErrorFlags) clear_exception_flags();
+    if (caller_ != own_) write_control_word(own_);
+  }
+
+  MathFrame(const MathFrame&) = delete;
+
+  ~MathFrame() {
+    clear_exception_flags();
+    if (caller_ != own_) write_control_word(caller_);
+  }
+
+  static constexpr unsigned kErrorFlags = EM_INVALID | EM_ZERODIVIDE | EM_OVERFLOW | EM_UNDERFLOW;
+
+ private:
+  unsigned caller_, own_;
+};
+
+// The compiler moves arithmetic across a change of the control word as it likes, and keeps excess precision.
+// Every value therefore enters and leaves a frame through these. Loading a signaling NaN is invalid.
+template <class T>
+Real enter(const T& argument) {
+  return const_cast<const volatile T&>(argument);
+}
+
+template <class T>
+void leave(Real value, T& result) {
+  result = value;
+  asm volatile("" : "+m"(result) : : "memory");
+}
+
+inline int enter(const int& argument) { return argument; }
+
+template <class T>
+T* enter(T* const& argument) {
+  return argument;
+}
+
+template <class T>
+constexpr T kSmallestNormal = sizeof(T) == sizeof(float)    ? FLT_MIN
+                              : sizeof(T) == sizeof(double) ? DBL_MIN
+                                                            : LDBL_MIN;
+
+// Of several flags, the one that can have led to the others.
+inline ErrorKind error_of(unsigned flags) {
+  if (!flags) return kNoError;
+  if (flags & EM_INVALID) return kInvalid;
+  if (flags & EM_ZERODIVIDE) return kZeroDivide;
+  return flags & EM_UNDERFLOW ? kUnderflow : kOverflow;
+}
+
+struct Checks {
+  // A result that overflows or underflows its own type is an error. Otherwise only an overflow of the 80-bit
+  // range is.
+  bool range = false;
+  unsigned flags = MathFrame::kErrorFlags;  // those that count
+  unsigned precision = PC_64;
+};
+
+constexpr Checks kCheckRange = {.range = true};
+
+// The body of an exported function with one or two arguments.
+template <auto kernel, class T, class... Second>
+[[gnu::always_inline]] inline T evaluate(MathFunction function, Checks checks, const T& first,
+                                         const Second&... second) {
+  T result;
+  ErrorKind error;
+  {
+    MathFrame frame(checks.precision);
+    Outcome outcome = kernel(enter(first), enter(second)...);
+    asm volatile("" : "+t"(outcome.value));  // its flags are raised before they are read
+    unsigned flags = checks.range ? 0 : read_status_word() & ~EM_UNDERFLOW;
+    leave(outcome.value, result);
+    if (checks.range) {
+      flags = read_status_word();
+      // Masked, the x87 does not count a tiny result that is exact.
+      if (is_less(magnitude(result), kSmallestNormal<T>) && result != 0) flags |= EM_UNDERFLOW;
+    }
+    error = outcome.error ?: error_of(flags & checks.flags);
+    asm volatile("" : "+r"(error), "+m"(result));
+  }
+  if (error) [[unlikely]]
+    return __math_error(function, error, first, &second...);
+  return result;
+}

@@ -1,0 +1,73 @@
+// The x87 reduces an angle with a pi of 66 bits, which leaves an error of about |x| / 2^69. Its answer stands
+// where that is too small to matter; otherwise the angle is reduced here.
+#include "math/coefficients.h"
+#include "math/kernels.h"
+
+namespace kernel {
+namespace {
+
+constexpr Real kTolerance = 32768;  // the largest ratio of the angle to the result
+constexpr Real kLargestAngle = 0x1p63L;
+
+// Two numbers of 32 bits each, so that their products are exact.
+struct Halves {
+  constexpr explicit Halves(Real x) : high(x * kSplitter - (x * kSplitter - x)), low(x - high) {}
+
+  static constexpr Real kSplitter = 0x1p32L + 1;
+  Real high, low;
+};
+
+// The remainder by kHalfPi is exact. It lacks q times that constant's excess over pi/2.
+Angle reduce_long(Real x, Real q) {
+  int low_bits;
+  Real remainder = x87::nearest_remainder(x, kHalfPi, low_bits);
+  constexpr Halves excess(kHalfPiExcess[0]);
+  Halves times(q);
+  Real product = q * kHalfPiExcess[0];
+  Real lost = times.high * excess.high - product + times.high * excess.low + times.low * excess.high +
+              times.low * excess.low;
+  return {remainder + product + (lost + q * kHalfPiExcess[1]), x < 0 ? -low_bits : low_bits};
+}
+
+Real tangent_of(const Angle& angle) {
+  Real tangent = x87::tangent(angle.rest);
+  return angle.quadrant & 1 ? -1 / tangent : tangent;
+}
+
+// A pole is as sensitive to the angle as a zero is.
+Real distance_from_zero_or_pole(Real tangent) {
+  Real size = magnitude(tangent);
+  return size < 1 ? size : 1 / size;
+}
+
+template <auto instruction, auto of_reduced, auto margin = magnitude>
+Outcome circular(Real x) {
+  Real size = magnitude(x);
+  if (size <= kTolerance) {
+    Real result = instruction(x);
+    if (kTolerance * margin(result) >= size) return result;
+  }
+  if (!is_finite(x)) return kInvalid;
+  if (size >= kLargestAngle) return kTotalLoss;
+  return of_reduced(reduce(x));
+}
+
+}  // namespace
+
+Angle reduce(Real x) {
+  Real q = x87::round(x / kHalfPi);
+  if (magnitude(x) >= 0x1p31L) return reduce_long(x, q);
+  for (Real piece : kHalfPiPieces) x -= q * piece;
+  return {x, x87::round_to_int(q)};
+}
+
+Real sine_of(const Angle& angle) {
+  Real result = angle.quadrant & 1 ? x87::cosine(angle.rest) : x87::sine(angle.rest);
+  return angle.quadrant & 2 ? -result : result;
+}
+
+Outcome sin(Real x) { return circular<x87::sine, sine_of>(x); }
+Outcome cos(Real x) { return circular<x87::cosine, cosine_of>(x); }
+Outcome tan(Real x) { return circular<x87::tangent, tangent_of, distance_from_zero_or_pole>(x); }
+
+}  // namespace kernel
