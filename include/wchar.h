@@ -47,6 +47,19 @@ unsigned long wcstoul(const wchar_t* __text, wchar_t** __end, int __base);
 __qel_llong wcstoll(const wchar_t* __text, wchar_t** __end, int __base);
 __qel_ullong wcstoull(const wchar_t* __text, wchar_t** __end, int __base);
 
+/* ---- Streams ---- */
+
+int fwide(__qel_stream* __stream, int __mode);
+wint_t fgetwc(__qel_stream* __stream);
+wint_t getwc(__qel_stream* __stream);
+wint_t getwchar(void);
+wint_t ungetwc(wint_t __c, __qel_stream* __stream);
+wchar_t* fgetws(wchar_t* __buffer, int __size, __qel_stream* __stream);
+wint_t fputwc(wchar_t __c, __qel_stream* __stream);
+wint_t putwc(wchar_t __c, __qel_stream* __stream);
+wint_t putwchar(wchar_t __c);
+int fputws(const wchar_t* __text, __qel_stream* __stream);
+
 /* ---- Conversion to and from multibyte text ---- */
 
 typedef struct {

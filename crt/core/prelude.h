@@ -2,6 +2,8 @@
 // that internal calls and data need neither the PLT nor the GOT.
 #pragma GCC visibility push(hidden)
 
+#define _QEL_LIBRARY 1
+
 #include <stddef.h>
 #include <stdint.h>
 

@@ -8,6 +8,7 @@
 #include "core/message.h"
 #include "io/environment.h"
 #include "io/handle_table.h"
+#include "io/stream_list.h"
 #include "locale/current.h"
 #include "memory/builtin_heaps.h"
 #include "time/zone.h"
@@ -74,6 +75,7 @@ extern "C" int _CRT_init() {
   if (__ctype_init() || __locale_init() || _handle_table_init() || environment_init()) return out_of_memory();
   load_lead_bytes(0);
   if (is_on(_SysScanEnv("TEMPMEM"))) anchor.flags |= kTempFilesInMemory;
+  if (streams_init()) return out_of_memory();
 
   anchor.flags &= ~kEnding;
   time_zone_init();
@@ -82,9 +84,11 @@ extern "C" int _CRT_init() {
 
 extern "C" void _CRT_term() {
   if (_abort_in_progress()) return;
+  flush_standard_streams();
   if (__atomic_sub_fetch(&extra_users, 1, __ATOMIC_SEQ_CST) >= 0) return;
   mark_ending();
 
+  streams_term();
   environment_term();
   __ctype_term();
   __locale_term();

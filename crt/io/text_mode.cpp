@@ -1,12 +1,25 @@
+// Both directions copy a word at a time between line ends.
 #include "io/text_mode.h"
 
 #include <string.h>
 
+#include "format/word.h"
+
+static bool holds(Word word, char byte) { return zero_bytes(word ^ byte * kEachByte); }
+
 size_t collapse_line_ends(char* text, size_t length) {
   char* out = static_cast<char*>(memchr(text, '\r', length));
   if (!out) return length;
-  for (const char* in = out, *end = text + length; in != end; ++in)
-    if (*in != '\r' || in + 1 == end || in[1] != '\n') *out++ = *in;
+  for (const char *in = out, *end = text + length; in != end;) {
+    if (size_t(end - in) >= sizeof(Word) && !holds(word_at(in), '\r')) {
+      word_at(out) = word_at(in);
+      in += sizeof(Word);
+      out += sizeof(Word);
+      continue;
+    }
+    if (*in == '\r' && in + 1 != end && in[1] == '\n') ++in;
+    *out++ = *in++;
+  }
   return out - text;
 }
 
@@ -15,6 +28,12 @@ size_t expand_line_ends(const char*& data, const char* end, char* out, size_t ro
   bool after_cr = owes_lf;
   size_t stored = 0;
   while (in != end && stored != room) {
+    if (min<size_t>(end - in, room - stored) >= sizeof(Word) && !holds(word_at(in), '\n')) {
+      word_at(out, stored) = word_at(in);
+      in += sizeof(Word);
+      stored += sizeof(Word);
+      continue;
+    }
     after_cr = *in == '\n' && !after_cr;
     out[stored++] = after_cr ? '\r' : *in++;
   }

@@ -1,0 +1,264 @@
+// Reading bytes from a stream, and pushing them back.
+#include <qel/sys.h>
+#include <string.h>
+
+#include "core/guard.h"
+#include "core/local.h"
+#include "io/memory_file.h"
+#include "io/text_mode.h"
+
+namespace {
+
+constexpr size_t kLargestFill = kConversionBufferSize;
+constexpr size_t kLargestLineFill = 4088;
+
+HostError _read_handle_guarded(int handle, char* buffer, size_t size, unsigned* count) {
+  return interruptible([=] { return _SysReadFile(handle, buffer, size, count); });
+}
+
+HostError step_back(FILE* stream, size_t count) {
+  unsigned position;
+  return _SysSetFilePtr(stream->handle, -count, SEEK_CUR, &position);
+}
+
+size_t end_of_data(FILE* stream) {
+  stream->state |= kAtEnd;
+  return fail(ERT_READEOF, 0);
+}
+
+// From a device the first Ctrl-Z ends the text, for good.
+size_t end_device_text(FILE* stream, const char* text, size_t count) {
+  auto* end = static_cast<const char*>(memchr(text, kCtrlZ, count));
+  if (!end) return count;
+  stream->flags2 |= kDataEnded;
+  return end == text ? end_of_data(stream) : end - text;
+}
+
+// In a file only the very last byte can. It is left for the next fill, which finds it alone.
+size_t end_file_text(FILE* stream, const char* text, size_t count, bool more_may_follow) {
+  if (text[count - 1] != kCtrlZ || stream->flags2 & kCtrlZCut) return count;
+  unsigned more = 0;
+  if (char next; more_may_follow)
+    if (HostError error = _read_handle_guarded(stream->handle, &next, 1, &more))
+      return stream->host_failure(error, 0);
+  if (!more && count == 1) return end_of_data(stream);
+  if (HostError error = step_back(stream, 1)) return stream->host_failure(error, 0);
+  return more ? count : count - 1;
+}
+
+// Delivers from 1 to `size` untranslated bytes; 0 at the end of the data or after an error.
+size_t _fill_buffer(FILE* stream, char* buffer, size_t size) {
+  if (stream->is_memory()) return _ReadMem(stream, buffer, size);
+
+  size_t count = 0;
+  if (stream->held != kNothingHeld) buffer[count++] = stream->held;
+  // What a device has already sent must not wait for more.
+  if (count < size && !(stream->flags2 & kDataEnded) && !(count && stream->is_device())) {
+    unsigned received;
+    if (HostError error = _read_handle_guarded(stream->handle, buffer + count, size - count, &received))
+      return stream->host_failure(error, 0);
+    count += received;
+  }
+  stream->held = kNothingHeld;
+  if (count == 0) return end_of_data(stream);
+  if (!stream->text) return count;
+  return stream->is_device() ? end_device_text(stream, buffer, count)
+                             : end_file_text(stream, buffer, count, count == size);
+}
+
+// What a CR that came alone stands for.
+char resolve_cr(FILE* stream) {
+  int saved = errno;
+  char next;
+  if (!_fill_buffer(stream, &next, 1)) {
+    stream->state &= ~kAtEnd;
+    if (!stream->in_error()) errno = saved;
+    return '\r';
+  }
+  if (next == '\n') return '\n';
+  stream->held = next;
+  return '\r';
+}
+
+// Translates what a fill has delivered, in place. Gives the new count, which is 0 only if it was.
+size_t _read_buffered(FILE* stream, char* text, size_t count) {
+  if (!stream->text || stream->is_memory() || count == 0) return count;
+  if (text[count - 1] == '\r') {
+    if (count == 1) {
+      *text = resolve_cr(stream);
+      return 1;
+    }
+    stream->held = '\r';
+    --count;
+  }
+  return collapse_line_ends(text, count);
+}
+
+size_t receive(FILE* stream, char* buffer, size_t size) {
+  size_t count = _read_buffered(stream, buffer, _fill_buffer(stream, buffer, size));
+  if (count) stream->last_op = StreamOperation::kRead;
+  return count;
+}
+
+// Whether the buffer holds input, if need be after a fill.
+bool has_input(FILE* stream) {
+  if (stream->avail) return true;
+  stream->cursor = stream->buf_base;
+  stream->avail = receive(stream, stream->buf_base, min(stream->buf_size, kLargestFill));
+  return stream->avail;
+}
+
+size_t take_input(FILE* stream, char* to, size_t count) {
+  memcpy(to, stream->cursor, count);
+  stream->cursor += count;
+  stream->avail -= count;
+  return count;
+}
+
+char take_pushback(FILE* stream) {
+  if (--stream->pushback_count == 0) stream->avail = stream->reserve;
+  return stream->pushback[stream->pushback_count];
+}
+
+// Each of the next three stores from 1 to `size` bytes, or none at the end of the data or after an error.
+
+size_t read_some(FILE* stream, char* to, size_t size) {
+  if (stream->pushback_count) {
+    *to = take_pushback(stream);
+    return 1;
+  }
+  if (stream->is_buffered()) return has_input(stream) ? take_input(stream, to, min(size, stream->avail)) : 0;
+  if (stream->is_memory()) return receive(stream, to, size);
+  size = min(size, kLargestFill);
+  if (!stream->text || size == 1) return receive(stream, to, size);
+  char* text = __conv_buf();
+  size_t count = receive(stream, text, size);
+  memcpy(to, text, count);
+  return count;
+}
+
+size_t through_line_feed(const char* text, size_t count) {
+  auto* end = static_cast<const char*>(memchr(text, '\n', count));
+  return end ? end + 1 - text : count;
+}
+
+// Reads ahead, and returns to the file what lies beyond the line.
+size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
+  char* text = __conv_buf();
+  size_t received = _fill_buffer(stream, text, min(size, kLargestLineFill));
+  size_t count = through_line_feed(text, received);
+  if (count < received) {
+    if (HostError error = step_back(stream, received - count)) return stream->host_failure(error, 0);
+    stream->state &= ~kAtEnd;
+  }
+  count = _read_buffered(stream, text, count);
+  if (count) stream->last_op = StreamOperation::kRead;
+  memcpy(to, text, count);
+  return count;
+}
+
+size_t read_some_of_line(FILE* stream, char* to, size_t size) {
+  if (stream->pushback_count) return read_some(stream, to, 1);
+  if (stream->is_buffered()) {
+    if (!has_input(stream)) return 0;
+    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
+  }
+  if (stream->is_memory() || stream->is_device()) return read_some(stream, to, 1);
+  return read_some_of_unbuffered_line(stream, to, size);
+}
+
+// Gives the length of what it has stored, without a terminator; 0 for no line.
+size_t read_line(FILE* stream, char* line, size_t limit, const char* caller) {
+  StreamLock lock(stream, caller);
+  if (!lock || !begin_reading(stream)) return 0;
+  size_t length = 0;
+  while (size_t count = read_some_of_line(stream, line + length, limit - length)) {
+    length += count;
+    if (length == limit || line[length - 1] == '\n' || stream->in_error()) break;
+  }
+  return stream->in_error() ? 0 : length;
+}
+
+}  // namespace
+
+int _fgetc_core(FILE* stream) {
+  char byte;
+  return read_some(stream, &byte, 1) ? byte : EOF;
+}
+
+int _ungetc_core(int byte, FILE* stream) {
+  if (stream->in_error()) return fail(ERT_STREAMERR, EOF);
+  if (stream->is_writing()) return stream->refuse(ERT_UNGETWRITE, EOF);
+  if (!stream->readable()) return stream->refuse(ERT_NOTREAD, EOF);
+  if (stream->pushback_count == sizeof stream->pushback) return fail(ERT_UNGETFULL, EOF);
+  stream->reserve = stream->unread();
+  stream->avail = 0;
+  stream->pushback[stream->pushback_count++] = byte;
+  stream->last_op = StreamOperation::kRead;
+  stream->state &= ~kAtEnd;
+  return byte;
+}
+
+extern "C" int fgetc(FILE* stream) {
+  Guard guard;
+  stream->orient_bytes();
+  StreamLock lock(stream, "fgetc");
+  return lock ? _getc_for_scan(stream) : EOF;
+}
+
+extern "C" int getchar() { return fgetc(stdin); }
+extern "C" [[gnu::alias("fgetc")]] int getc(FILE*);
+extern "C" [[gnu::alias("getchar")]] int _fgetchar();
+
+extern "C" int ungetc(int c, FILE* stream) {
+  Guard guard;
+  if (!stream) return fail(ERT_NULLSTREAM, EOF);
+  if (c == EOF) return fail(ERT_UNGETEOF, EOF);
+  stream->orient_bytes();
+  ScopedLock lock(stream->lock, "ungetc");
+  return lock ? _ungetc_core(c, stream) : EOF;
+}
+
+extern "C" size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  Guard guard;
+  if (!stream) return fail(ERT_NULLSTREAM, 0);
+  size_t total;
+  if (__builtin_mul_overflow(size, count, &total)) return fail(ERT_INVAL, 0);
+  if (total == 0) return 0;
+  stream->orient_bytes();
+  StreamLock lock(stream, "fread");
+  if (!lock) return 0;
+  if (!stream->readable() && !stream->in_error()) return stream->refuse(ERT_NOTREAD, 0);
+  if (!begin_reading(stream)) return 0;
+
+  for (size_t done = 0; done < total;) {
+    size_t more = stream->in_error() ? 0 : read_some(stream, at<char>(buffer, done), total - done);
+    if (!more) return done / size;
+    done += more;
+  }
+  return count;
+}
+
+extern "C" char* fgets(char* buffer, int size, FILE* stream) {
+  Guard guard;
+  if (!stream) return fail(ERT_NULLSTREAM, nullptr);
+  stream->orient_bytes();
+  if (size <= 0) {
+    ScopedLock lock(stream->lock, "fgets");
+    if (lock) stream->state |= kInError;
+    return nullptr;
+  }
+  size_t length = 0;
+  if (size > 1 && !(length = read_line(stream, buffer, size - 1, "fgets"))) return nullptr;
+  buffer[length] = '\0';
+  return buffer;
+}
+
+extern "C" char* gets(char* buffer) {
+  Guard guard;
+  stdin->orient_bytes();
+  size_t length = read_line(stdin, buffer, SIZE_MAX, "gets");
+  if (!length) return nullptr;
+  buffer[length - (buffer[length - 1] == '\n')] = '\0';
+  return buffer;
+}
