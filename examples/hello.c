@@ -1,6 +1,6 @@
-#include <io.h>
+#include <stdio.h>
 
 int main(void) {
-  static const char greeting[] = "Hello from QEL.\n";
-  return _write(1, greeting, sizeof greeting - 1) < 0;
+  printf("Hello from %s.\n", "QEL");
+  return 0;
 }

@@ -88,6 +88,38 @@ int fputs(const char* __text, FILE* __stream);
 int puts(const char* __text);
 size_t fwrite(const void* __data, size_t __size, size_t __count, FILE* __stream);
 
+/* ---- Formatted output. Only the ieee forms write infinities and not-a-numbers, and know %F. ---- */
+
+int printf(const char* __format, ...) __asm__("_printfansi");
+int fprintf(FILE* __stream, const char* __format, ...) __asm__("_fprintfansi");
+int sprintf(char* __buffer, const char* __format, ...) __asm__("_sprintfansi");
+int vprintf(const char* __format, __qel_va_list __arguments);
+int vfprintf(FILE* __stream, const char* __format, __qel_va_list __arguments);
+int vsprintf(char* __buffer, const char* __format, __qel_va_list __arguments);
+
+int _printfansi(const char* __format, ...);
+int _fprintfansi(FILE* __stream, const char* __format, ...);
+int _sprintfansi(char* __buffer, const char* __format, ...);
+int _printfieee(const char* __format, ...);
+int _fprintfieee(FILE* __stream, const char* __format, ...);
+int _sprintfieee(char* __buffer, const char* __format, ...);
+int _vprintfieee(const char* __format, __qel_va_list __arguments);
+int _vfprintfieee(FILE* __stream, const char* __format, __qel_va_list __arguments);
+int _vsprintfieee(char* __buffer, const char* __format, __qel_va_list __arguments);
+
+/* ---- Formatted input. Only the ieee forms read INF, INFINITY and NAN, and know %F. ---- */
+
+int scanf(const char* __format, ...) __asm__("_scanfansi");
+int fscanf(FILE* __stream, const char* __format, ...) __asm__("_fscanfansi");
+int sscanf(const char* __text, const char* __format, ...) __asm__("_sscanfansi");
+
+int _scanfansi(const char* __format, ...);
+int _fscanfansi(FILE* __stream, const char* __format, ...);
+int _sscanfansi(const char* __text, const char* __format, ...);
+int _scanfieee(const char* __format, ...);
+int _fscanfieee(FILE* __stream, const char* __format, ...);
+int _sscanfieee(const char* __text, const char* __format, ...);
+
 /* ---- Positioning ---- */
 
 int fseek(FILE* __stream, long __offset, int __origin);

@@ -77,6 +77,19 @@ __qel_ullong strtoull(const char* __text, char** __end, int __base);
 __qel_llong atoll(const char* __text);
 #endif
 
+double atof(const char* __text);
+double strtod(const char* __text, char** __end);
+/* These four also read INF, INFINITY and NAN. */
+double _atofieee(const char* __text);
+double _strtodieee(const char* __text, char** __end);
+long double _atold(const char* __text);
+long double strtold(const char* __text, char** __end);
+
+/* The digits last until the thread's next call of one of these three. */
+char* _ecvt(double __value, int __digits, int* __point, int* __negative);
+char* _fcvt(double __value, int __places, int* __point, int* __negative);
+char* _gcvt(double __value, int __digits, char* __buffer);
+
 char* _itoa(int __value, char* __buffer, int __base);
 char* _ltoa(long __value, char* __buffer, int __base);
 char* _ultoa(unsigned long __value, char* __buffer, int __base);

@@ -46,6 +46,10 @@ long wcstol(const wchar_t* __text, wchar_t** __end, int __base);
 unsigned long wcstoul(const wchar_t* __text, wchar_t** __end, int __base);
 __qel_llong wcstoll(const wchar_t* __text, wchar_t** __end, int __base);
 __qel_ullong wcstoull(const wchar_t* __text, wchar_t** __end, int __base);
+double wcstod(const wchar_t* __text, wchar_t** __end);
+/* These two also read INF, INFINITY and NAN. */
+double _wcstodieee(const wchar_t* __text, wchar_t** __end);
+long double wcstold(const wchar_t* __text, wchar_t** __end);
 
 /* ---- Streams ---- */
 
@@ -59,6 +63,36 @@ wint_t fputwc(wchar_t __c, __qel_stream* __stream);
 wint_t putwc(wchar_t __c, __qel_stream* __stream);
 wint_t putwchar(wchar_t __c);
 int fputws(const wchar_t* __text, __qel_stream* __stream);
+
+/* ---- Formatted output and input; <stdio.h> tells the ansi forms from the ieee ones ---- */
+
+int wprintf(const wchar_t* __format, ...) __asm__("_wprintfansi");
+int fwprintf(__qel_stream* __stream, const wchar_t* __format, ...) __asm__("_fwprintfansi");
+int swprintf(wchar_t* __buffer, size_t __size, const wchar_t* __format, ...) __asm__("_swprintfansi");
+int vwprintf(const wchar_t* __format, __qel_va_list __arguments);
+int vfwprintf(__qel_stream* __stream, const wchar_t* __format, __qel_va_list __arguments);
+int vswprintf(wchar_t* __buffer, size_t __size, const wchar_t* __format, __qel_va_list __arguments);
+
+int _wprintfansi(const wchar_t* __format, ...);
+int _fwprintfansi(__qel_stream* __stream, const wchar_t* __format, ...);
+int _swprintfansi(wchar_t* __buffer, size_t __size, const wchar_t* __format, ...);
+int _wprintfieee(const wchar_t* __format, ...);
+int _fwprintfieee(__qel_stream* __stream, const wchar_t* __format, ...);
+int _swprintfieee(wchar_t* __buffer, size_t __size, const wchar_t* __format, ...);
+int _vwprintfieee(const wchar_t* __format, __qel_va_list __arguments);
+int _vfwprintfieee(__qel_stream* __stream, const wchar_t* __format, __qel_va_list __arguments);
+int _vswprintfieee(wchar_t* __buffer, size_t __size, const wchar_t* __format, __qel_va_list __arguments);
+
+int wscanf(const wchar_t* __format, ...) __asm__("_wscanfansi");
+int fwscanf(__qel_stream* __stream, const wchar_t* __format, ...) __asm__("_fwscanfansi");
+int swscanf(const wchar_t* __text, const wchar_t* __format, ...) __asm__("_swscanfansi");
+
+int _wscanfansi(const wchar_t* __format, ...);
+int _fwscanfansi(__qel_stream* __stream, const wchar_t* __format, ...);
+int _swscanfansi(const wchar_t* __text, const wchar_t* __format, ...);
+int _wscanfieee(const wchar_t* __format, ...);
+int _fwscanfieee(__qel_stream* __stream, const wchar_t* __format, ...);
+int _swscanfieee(const wchar_t* __text, const wchar_t* __format, ...);
 
 /* ---- Conversion to and from multibyte text ---- */
 

@@ -10,7 +10,7 @@ static bool holds(Word word, char byte) { return zero_bytes(word ^ byte * kEachB
 size_t collapse_line_ends(char* text, size_t length) {
   char* out = static_cast<char*>(memchr(text, '\r', length));
   if (!out) return length;
-  for (const char *in = out, *end = text + length; in != end;) {
+  for (const char* in = out, *end = text + length; in != end;) {
     if (size_t(end - in) >= sizeof(Word) && !holds(word_at(in), '\r')) {
       word_at(out) = word_at(in);
       in += sizeof(Word);

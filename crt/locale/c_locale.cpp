@@ -144,6 +144,7 @@ constexpr NumericObject c_numeric = {
 
 constexpr MonetaryObject c_monetary = {
     .header = LOADABLE_OBJECT_HEADER(OBJECT_MONETARY),
+    .strfmon = __C_strfmon,
     .init = init_monetary,
     .int_curr_symbol = "",
     .currency_symbol = "",

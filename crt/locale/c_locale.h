@@ -17,6 +17,9 @@ extern const RespObject c_resp;
 extern const SyntaxObject c_syntax;
 extern const TodObject c_tod;
 
+int __C_strfmon(const MonetaryObject* money, char* buffer, size_t size, const char* format,
+                __qel_va_list arguments);
+
 // The init method of a category that has nothing to copy into the record.
 LocaleInit copy_nothing;
 

@@ -4,6 +4,8 @@
 #include <ctype.h>
 #include <errno.h>
 #include <langinfo.h>
+#include <monetary.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -62,6 +64,12 @@ lconv* localeconv() { return call(current_locale.record, &LocaleRecord::localeco
 dtconv* localdtconv() { return call(current_locale.time, &TimeObject::localdtconv); }
 int _rpmatch(const char* response) { return call(current_locale.resp, &RespObject::rpmatch, response); }
 SyntaxRecord* getsyntx() { return &current_syntax; }
+
+int strfmon(char* buffer, size_t size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  return call(current_locale.monetary, &MonetaryObject::strfmon, buffer, size, format, arguments);
+}
 
 int mblen(const char* text, size_t n) { return charmap(&CharmapObject::mblen, text, n); }
 int mbtowc(wchar_t* wide, const char* text, size_t n) {

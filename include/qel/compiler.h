@@ -62,6 +62,10 @@ void _ProfileUnwind32(const void* __frame);
 
 extern const char __CONST32_RO[];
 extern double __fac;
+/* Code that uses floating point refers to this. */
+extern int _fltused;
+/* A program whose long double is a double sets this to 1, for the L conversions of printf and scanf. */
+extern int __ms_ld;
 
 _QEL_END
 

@@ -1,0 +1,179 @@
+// Binary to decimal. The value is scaled into [1, 10), and each multiplication by ten then lifts one digit
+// out of the fraction.
+#include "format/float_digits.h"
+
+#include "format/precise_float.h"
+#include "format/strings.h"
+
+namespace {
+
+// One limb before the point and kLimbs after it. Arithmetic wraps.
+class Fixed {
+ public:
+  static constexpr Fixed power_of_two(int exponent) {
+    Fixed result;
+    result.limbs_[kLimbs + (exponent >> 5)] = 1u << (exponent & 31);
+    return result;
+  }
+
+  constexpr Fixed() = default;
+
+  // The value is below 2^31.
+  explicit Fixed(const PreciseFloat& value) {
+    unsigned shift = 32 - value.exponent;
+    auto limb = [&](size_t i) { return i - 1 < kLimbs ? value.limbs[i - 1] : 0; };
+#pragma GCC unroll 8
+    for (size_t i = 0; i <= kLimbs; ++i)
+      limbs_[i] = (uint64_t{limb(i + shift / 32 + 1)} << 32 | limb(i + shift / 32)) >> shift % 32;
+  }
+
+  unsigned whole() const { return limbs_[kLimbs]; }
+
+  unsigned take_whole() {
+    unsigned result = whole();
+    limbs_[kLimbs] = 0;
+    return result;
+  }
+
+  [[gnu::always_inline]] void times_ten() {
+    uint64_t carry = 0;
+#pragma GCC unroll 8
+    for (uint32_t& limb : limbs_) limb = carry = limb * uint64_t{10} + (carry >> 32);
+  }
+
+  [[gnu::always_inline]] Fixed operator+(const Fixed& other) const {
+    Fixed sum;
+    uint64_t carry = 0;
+#pragma GCC unroll 8
+    for (size_t i = 0; i <= kLimbs; ++i) sum.limbs_[i] = carry = (carry >> 32) + limbs_[i] + other.limbs_[i];
+    return sum;
+  }
+
+  constexpr Fixed operator-() const {
+    Fixed result;
+    uint64_t carry = uint64_t{1} << 32;
+    for (size_t i = 0; i <= kLimbs; ++i) result.limbs_[i] = carry = (carry >> 32) + ~limbs_[i];
+    return result;
+  }
+
+  bool operator<(const Fixed& other) const {
+    size_t i = kLimbs;
+    while (i && limbs_[i] == other.limbs_[i]) --i;
+    return limbs_[i] < other.limbs_[i];
+  }
+
+  // Whether it exceeds half of `unit`, or is that half and `odd`. The lower limbs hold only the error.
+  bool rounds_up(unsigned unit, bool odd) const {
+    uint64_t top = uint64_t{whole()} << 32 | limbs_[kLimbs - 1], half = uint64_t{unit} << 31;
+    return top > half || (top == half && (odd || limbs_[kLimbs - 2] || limbs_[kLimbs - 3]));
+  }
+
+ private:
+  uint32_t limbs_[kLimbs + 1] = {};
+};
+
+// The first outweighs what scaling loses; the second outweighs ten times the first.
+constexpr Fixed kMakeUp = Fixed::power_of_two(-184), kMargin = Fixed::power_of_two(-176),
+                kNegativeMargin = -kMargin;
+
+// floor(n * log10(2)), for the exponent of any value.
+int floor_log10_of_two_to(int n) { return n * int64_t{1292913986} >> 32; }
+
+// A number other than zero, as rest * 10^(exponent - 1) with `rest` in [1, 10).
+struct Scaled {
+  explicit Scaled(const BinaryFloat& x)
+      : exponent(floor_log10_of_two_to(x.exponent) + 2), power(power_of_ten(1 - exponent)) {
+    PreciseFloat value = {{}, x.exponent + 1};
+    value.limbs[kLimbs - 1] = x.significand >> 32;
+    value.limbs[kLimbs - 2] = x.significand;
+    rest = Fixed(value * power) + kMakeUp;
+    overshot = rest.whole() == 0;
+    if (overshot) {
+      rest.times_ten();
+      --exponent;
+    }
+  }
+
+  // How far the digits may stay from `rest`: half a unit in the last place that it would have in the type of
+  // x, but never so far that they would read back as a neighbour of x.
+  Fixed tolerance(const BinaryFloat& x) const {
+    Fixed own = Fixed::power_of_two(31 - __builtin_clz(rest.whole()) - x.precision) + kMargin;
+    PreciseFloat half_gap = power;
+    half_gap.exponent += x.exponent - x.precision - (x.significand == kTopBit);
+    Fixed safe(half_gap);
+    if (overshot) safe.times_ten();
+    // Exactly half way reads back as whichever is even.
+    bool odd = x.significand >> (64 - x.precision) & 1;
+    return min(own, safe + (odd ? kNegativeMargin : kMargin));
+  }
+
+  int exponent;
+  PreciseFloat power;
+  Fixed rest;
+  bool overshot;  // `power` is a tenth of what it took
+};
+
+// Writes at least one digit and at most `count`. Gives how many, and leaves the fraction in `scaled.rest`.
+int generate(const BinaryFloat& x, Scaled& scaled, int count, char* buffer) {
+  Fixed& rest = scaled.rest;
+  int length = 0;
+  auto next_digit = [&] {
+    rest.times_ten();
+    buffer[length++] = '0' + rest.take_whole();
+  };
+  buffer[length++] = '0' + rest.take_whole();
+  // Up to the digits that a type always keeps, stopping early would not change the result.
+  if (count <= (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG)) {
+    while (length < count) next_digit();
+    return length;
+  }
+  for (Fixed tolerance = scaled.tolerance(x);
+       length < count && tolerance < rest && (rest + tolerance).whole() == 0; tolerance.times_ten())
+    next_digit();
+  return length;
+}
+
+// Gives false when the carry runs out of the digits, which are then all zeros.
+bool increment(char* digits, int length) {
+  while (length && digits[length - 1] == '9') digits[--length] = '0';
+  if (length) ++digits[length - 1];
+  return length;
+}
+
+}  // namespace
+
+Decimal __ld_to_digits(const BinaryFloat& x, int ndigits, int fixed, char* buffer) {
+  int exponent = 0, written = 0;
+  auto wanted = [&] {
+    return fixed ? int(min<int64_t>(max(exponent + int64_t{ndigits}, int64_t{-1}), fixed)) : ndigits;
+  };
+  if (x.kind != BinaryFloat::kZero) {
+    Scaled scaled(x);
+    exponent = scaled.exponent;
+    bool new_digit = false;
+    if (int count = wanted(); count > 0) {
+      written = generate(x, scaled, count, buffer);
+      new_digit = scaled.rest.rounds_up(1, buffer[written - 1] & 1) && !increment(buffer, written);
+    } else if (count == 0) {
+      new_digit = scaled.rest.rounds_up(10, false);
+    }
+    if (new_digit) {
+      buffer[0] = '1';
+      written = 1;
+      ++exponent;
+    }
+  }
+  int length = max(wanted(), 0);
+  if (length > written) fill_bytes(buffer + written, '0', length - written);
+  buffer[length] = '\0';
+  return {buffer, length, exponent};
+}
+
+size_t __fmt_exponent(char* buffer, int exponent, char letter) {
+  unsigned magnitude = exponent < 0 ? -exponent : exponent;
+  size_t length = 4 + (magnitude >= 100) + (magnitude >= 1000);
+  buffer[0] = letter;
+  buffer[1] = exponent < 0 ? '-' : '+';
+  for (size_t i = length; i > 2; magnitude /= 10) buffer[--i] = '0' + magnitude % 10;
+  return length;
+}

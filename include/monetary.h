@@ -1,0 +1,15 @@
+/* Amounts of money as text. */
+#ifndef _QEL_MONETARY_H
+#define _QEL_MONETARY_H
+
+#include <qel/base.h>
+#include <stddef.h>
+
+_QEL_BEGIN
+
+/* The amounts are doubles. Gives the length, or -1 when the text and its terminator do not fit. */
+int strfmon(char* __buffer, size_t __size, const char* __format, ...);
+
+_QEL_END
+
+#endif
