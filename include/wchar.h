@@ -94,6 +94,13 @@ int _wscanfieee(const wchar_t* __format, ...);
 int _fwscanfieee(__qel_stream* __stream, const wchar_t* __format, ...);
 int _swscanfieee(const wchar_t* __text, const wchar_t* __format, ...);
 
+/* ---- Times ---- */
+
+struct tm;
+
+size_t wcsftime(wchar_t* __buffer, size_t __size, const wchar_t* __format, const struct tm* __record);
+size_t _wcsftime_xpg(wchar_t* __buffer, size_t __size, const char* __format, const struct tm* __record);
+
 /* ---- Conversion to and from multibyte text ---- */
 
 typedef struct {

@@ -4,6 +4,8 @@
 
 #include <langinfo.h>
 
+#include "time/methods.h"
+
 static_assert(offsetof(LocaleRecord, conventions) == 0xE8 && offsetof(LocaleRecord, syntax) == 0x10C);
 static_assert(offsetof(CharmapObject, init) == 0x48 && offsetof(CharmapObject, codeset_ids) == 0x60);
 static_assert(offsetof(CtypeObject, byte_classes) == 0x38 && offsetof(CtypeObject, byte_lower) == 0x64);
@@ -169,6 +171,9 @@ constexpr MonetaryObject c_monetary = {
 
 constexpr TimeObject c_time = {
     .header = LOADABLE_OBJECT_HEADER(OBJECT_TIME),
+    .strftime = __C_strftime,
+    .strptime = __C_strptime,
+    .wcsftime = __C_wcsftime,
     .init = init_time,
     .localdtconv = [](const TimeObject* time) { return time->conventions; },
     .date_format = "%m/%d/%y",

@@ -8,6 +8,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "locale/c_locale.h"
 
@@ -69,6 +70,16 @@ int strfmon(char* buffer, size_t size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   return call(current_locale.monetary, &MonetaryObject::strfmon, buffer, size, format, arguments);
+}
+
+size_t strftime(char* buffer, size_t size, const char* format, const tm* time) {
+  return call(current_locale.time, &TimeObject::strftime, current_locale.tod, buffer, size, format, time);
+}
+size_t wcsftime(wchar_t* buffer, size_t size, const wchar_t* format, const tm* time) {
+  return call(current_locale.time, &TimeObject::wcsftime, current_locale.tod, buffer, size, format, time);
+}
+char* strptime(const char* text, const char* format, tm* time) {
+  return call(current_locale.time, &TimeObject::strptime, text, format, time);
 }
 
 int mblen(const char* text, size_t n) { return charmap(&CharmapObject::mblen, text, n); }
