@@ -86,22 +86,12 @@ inline Real tangent(Real x) {
   return x;
 }
 
-// Condition bits of the status word.
-constexpr unsigned kC1 = 0x0200, kC2 = 0x0400, kC3 = 0x4000;
-
 // Of the quotient truncated toward zero.
 inline Real remainder(Real x, Real y) {
+  constexpr unsigned kIncomplete = 0x0400;
   unsigned short status;
   do asm volatile("fprem; fnstsw %1" : "+t"(x), "=a"(status) : "u"(y));
-  while (status & kC2);
-  return x;
-}
-
-// Of the nearest quotient, which must be below 2^63. `low_bits` gets two bits of its magnitude.
-inline Real nearest_remainder(Real x, Real y, int& low_bits) {
-  unsigned short status;
-  asm volatile("fprem1; fnstsw %1" : "+t"(x), "=a"(status) : "u"(y));
-  low_bits = (status & kC3 ? 2 : 0) | (status & kC1 ? 1 : 0);
+  while (status & kIncomplete);
   return x;
 }
 

@@ -17,16 +17,18 @@ struct Halves {
   Real high, low;
 };
 
-// The remainder by kHalfPi is exact. It lacks q times that constant's excess over pi/2.
+// The remainder by kHalfPi is exact. It lacks q times that constant's excess over pi/2. The quadrant comes
+// from the remainder by a whole turn, since an emulator may not deliver the instruction's quotient bits.
 Angle reduce_long(Real x, Real q) {
-  int low_bits;
-  Real remainder = x87::nearest_remainder(x, kHalfPi, low_bits);
+  Real turn = x87::remainder(x, 4 * kHalfPi);
+  int quadrant = x87::round_to_int(turn / kHalfPi);
+  Real remainder = turn - (quadrant / 2) * (2 * kHalfPi) - (quadrant % 2) * kHalfPi;
   constexpr Halves excess(kHalfPiExcess[0]);
   Halves times(q);
   Real product = q * kHalfPiExcess[0];
   Real lost = times.high * excess.high - product + times.high * excess.low + times.low * excess.high +
               times.low * excess.low;
-  return {remainder + product + (lost + q * kHalfPiExcess[1]), x < 0 ? -low_bits : low_bits};
+  return {remainder + product + (lost + q * kHalfPiExcess[1]), quadrant};
 }
 
 Real tangent_of(const Angle& angle) {
