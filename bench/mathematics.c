@@ -1,0 +1,17 @@
+#include <math.h>
+
+#include "bench.h"
+
+static void mixed(void) {
+  double sum = 0;
+  for (int i = 0; i < 40000; ++i) {
+    double x = 0.01 + bench_random() % 10000 * 0.001;
+    sum += sin(x) + exp(-x) + log(x) + pow(x, 1.7) + sqrt(x);
+  }
+  KEEP(sum);
+}
+
+int main(void) {
+  bench("sin, exp, log, pow and sqrt", mixed);
+  return 0;
+}
