@@ -58,10 +58,11 @@ void measure(const char* name, double (*error_of)(const Sample&), double bound, 
   })
 
 double angle() {
-  switch (lrand48() % 4) {
+  switch (lrand48() % 5) {
     case 0: return between(-10, 10);
     case 1: return either_sign(power_of_2(-30, 62.9));
     case 2: return near_multiple_of_half_pi(50);
+    case 3: return between(16384, 32768);
     default:  // where the instruction's own answer is only just accepted
       double x = near_multiple_of_half_pi(12);
       return x + x / 32768 * between(-2, 2);
