@@ -165,6 +165,7 @@ HostError HostQueryHandleState(HostHandle handle, unsigned* mode) {
   if (flags < 0) return host_result(flags);
   *mode = (flags & O_ACCMODE) | (flags & O_DSYNC ? HOST_WRITE_THROUGH : 0) |
           (system_call(SYS_fcntl64, handle, F_GETFD) & FD_CLOEXEC ? HOST_NO_INHERIT : 0);
+  if (unsigned type; !HostQueryHandleType(handle, &type) && type != HOST_TYPE_FILE) *mode |= HOST_DENY_NONE;
   return HOST_OK;
 }
 

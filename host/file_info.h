@@ -10,7 +10,7 @@
 // The read-only attribute is the owner's write permission, and binds the superuser too.
 inline bool is_read_only(const struct stat& status) { return !(status.st_mode & S_IWUSR); }
 
-// Called inside a SystemScope.
+// Called inside a SystemScope. Fills in the record even when the size does not fit.
 HostError describe_file(const struct stat& status, HostFileInfo& info);
 
 #pragma GCC visibility pop

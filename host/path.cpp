@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+
+#include "drive.h"
 
 namespace {
 
@@ -43,22 +46,46 @@ void match_case(char* path) {
   }
 }
 
+// The byte after one of these is never a separator, whatever its value.
+bool is_lead_byte(unsigned char byte) {
+  unsigned char ranges[12];
+  if (byte < 0x80 || HostQueryDbcsEnv(sizeof ranges, nullptr, ranges)) return false;
+  for (unsigned char* range = ranges; *range; range += 2)
+    if (byte >= range[0] && byte <= range[1]) return true;
+  return false;
+}
+
 }  // namespace
+
+HostError copy_with_slashes(const char* name, char* out) {
+  if (strlen(name) >= PATH_MAX) return HOST_ERROR_NAME_TOO_LONG;
+  do {
+    if (is_lead_byte(*name) && name[1]) {
+      *out++ = *name++;
+      *out++ = *name;
+    } else {
+      *out++ = *name == '\\' ? '/' : *name;
+    }
+  } while (*name++);
+  return HOST_OK;
+}
 
 HostError LinuxPath::resolve(const char* name) {
   if (!name || !*name) return HOST_ERROR_PATH_NOT_FOUND;
-  if (name[1] == ':') {
-    if (name[0] != 'C' && name[0] != 'c') return HOST_ERROR_PATH_NOT_FOUND;
-    name = name[2] ? name + 2 : ".";
-  }
-  if (strlen(name) >= sizeof text) return HOST_ERROR_NAME_TOO_LONG;
-  char* out = text;
-  do *out++ = *name == '\\' ? '/' : *name;
-  while (*name++);
   SystemScope scope;
+  // Most names mean the same to Linux, whose current directory is that of the current drive.
+  if (current_drive() == kRootDrive && !has_drive(name) && !strstr(name, "..")) {
+    if (HostError error = copy_with_slashes(name, text)) return error;
+  } else {
+    FullName full;
+    if (HostError error = full.qualify(name)) return error;
+    if (HostError error = full.to_linux(text)) return error;
+  }
   match_case(text);
   return HOST_OK;
 }
+
+HostError LinuxPath::failure() { return errno == ENOENT ? not_found() : last_error(); }
 
 HostError LinuxPath::not_found() {
   SystemScope scope;
@@ -83,4 +110,16 @@ bool find_beside_libraries(const char* name, LinuxPath& path) {
   return exists(path.text);
 }
 
-bool is_bare_name(const char* name) { return *name && name[1] != ':' && !strpbrk(name, "/\\"); }
+bool is_bare_name(const char* name) { return *name && !has_drive(name) && !strpbrk(name, "/\\"); }
+
+bool DirectoryList::next(char* directory) {
+  while (rest_) {
+    const char* start = rest_;
+    int length = has_drive(start) ? 2 : 0;
+    length += strcspn(start + length, ";:");
+    rest_ = start[length] ? start + length + 1 : nullptr;
+    if (snprintf(directory, PATH_MAX, "%s%.*s", *start == '/' ? "C:" : "", length, start) < PATH_MAX)
+      return true;
+  }
+  return false;
+}

@@ -16,6 +16,24 @@ struct LinuxPath {
 
   // The error for a name that Linux did not find: is it the file that is missing, or its directory?
   HostError not_found();
+
+  // The error for a call on this name that has just failed.
+  HostError failure();
+};
+
+// Copies a name into PATH_MAX bytes, with "/" for either separator.
+HostError copy_with_slashes(const char* name, char* out);
+
+// A list of directories such as PATH. A ":" that is not a drive's separates them as a ";" does.
+class DirectoryList {
+ public:
+  explicit DirectoryList(const char* list) : rest_(list && *list ? list : nullptr) {}
+
+  // Stores the next one in PATH_MAX bytes. One that begins with "/" came from Linux, and is put on drive C.
+  bool next(char* directory);
+
+ private:
+  const char* rest_;
 };
 
 // The file `name` in the directory that holds the libraries. False when there is none.

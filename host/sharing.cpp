@@ -19,7 +19,21 @@ flock range(short type, Region region, off_t offset, off_t length) {
   return {type, SEEK_SET, kFirstRegion + region * kRegionSize + offset, length, 0};
 }
 
+bool is_marked(int descriptor, Region first, int count) {
+  auto look = [=] {
+    flock other = range(F_WRLCK, first, 0, count * kRegionSize);
+    return fcntl(descriptor, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK &&
+           other.l_start >= kFirstRegion;
+  };
+  if (!look()) return false;
+  // The mark may be that of a handle just closed, which a child that is being started still holds.
+  SystemScope scope(&child_start_mutex);
+  return look();
+}
+
 }  // namespace
+
+pthread_mutex_t child_start_mutex = PTHREAD_MUTEX_INITIALIZER;
 
 bool claim_sharing(int descriptor, unsigned mode) {
   unsigned access = mode & HOST_ACCESS_MASK, deny = mode & HOST_DENY_MASK;
@@ -39,11 +53,15 @@ bool claim_sharing(int descriptor, unsigned mode) {
     // On a file system without locks, or under a Linux program's lock on the whole file, all is shared.
     if (claims[region] && fcntl(descriptor, F_OFD_SETLK, &mark)) return true;
   }
-  for (Region region = kReads; region < kRegions; region = Region(region + 1)) {
-    flock other = range(F_WRLCK, opposite(region), 0, kRegionSize);
-    if (claims[region] && fcntl(descriptor, F_OFD_GETLK, &other) == 0 && other.l_type != F_UNLCK &&
-        other.l_start >= kFirstRegion)
-      return false;
-  }
+  for (Region region = kReads; region < kRegions; region = Region(region + 1))
+    if (claims[region] && is_marked(descriptor, opposite(region), 1)) return false;
   return true;
+}
+
+bool is_in_use(const char* path) {
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  bool used = is_marked(descriptor, kReads, kRegions);
+  close(descriptor);
+  return used;
 }

@@ -9,4 +9,10 @@
 // as any duplicate of the descriptor lives. False when they conflict with those of another opener.
 bool claim_sharing(int descriptor, unsigned mode);
 
+// Has anybody opened this regular file through HostOpen? Called inside a SystemScope.
+bool is_in_use(const char* path);
+
+// Held while a new child has copies of all the process's descriptors, and so of their claims.
+extern pthread_mutex_t child_start_mutex;
+
 #pragma GCC visibility pop

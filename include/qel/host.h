@@ -101,7 +101,7 @@ enum {
 enum { HOST_FROM_START = 0, HOST_FROM_CURRENT = 1, HOST_FROM_END = 2 };
 enum { HOST_TYPE_FILE = 0, HOST_TYPE_DEVICE = 1, HOST_TYPE_PIPE = 2 };
 enum { HOST_NEW_HANDLE = -1 };
-enum { HOST_INFO_STANDARD = 1 };
+enum { HOST_INFO_STANDARD = 1, HOST_INFO_FULL_NAME = 5 };
 
 /* Local time. date: day in bits 0-4, month in 5-8, years since 1980 in 9-15.
  * time: seconds / 2 in bits 0-4, minutes in 5-10, hours in 11-15. */
@@ -125,13 +125,66 @@ HostError HostWrite(HostHandle __handle, const void* __data, unsigned __size, un
 HostError HostSetFilePtr(HostHandle __handle, long __offset, unsigned __origin, unsigned* __position);
 HostError HostSetFileSize(HostHandle __handle, unsigned __size);
 HostError HostQueryFileInfo(HostHandle __handle, unsigned __level, HostFileInfo* __info, unsigned __size);
+/* Sets the times of access and writing, except one that is zero, and the read-only attribute. */
+HostError HostSetFileInfo(HostHandle __handle, unsigned __level, const HostFileInfo* __info, unsigned __size);
 /* `*target` is the number wanted, or HOST_NEW_HANDLE. */
 HostError HostDupHandle(HostHandle __handle, HostHandle* __target);
 HostError HostQueryHandleType(HostHandle __handle, unsigned* __type);
-/* Gives the access and the flags of the mode word. */
+/* Gives the access and the flags of the mode word; for a device or a pipe, also HOST_DENY_NONE. */
 HostError HostQueryHandleState(HostHandle __handle, unsigned* __mode);
 HostError HostFlushHandle(HostHandle __handle);
 HostError HostAdjustMaxHandles(int __more, unsigned* __limit);
+
+/* ---- Names, directories and drives ---- */
+
+/* HOST_INFO_STANDARD gives a HostFileInfo; with HOST_ERROR_FILE_TOO_LARGE all of it but the sizes is valid.
+ * HOST_INFO_FULL_NAME gives the name from its drive on, with backslashes; that file need not exist. */
+HostError HostQueryPathInfo(const char* __name, unsigned __level, void* __buffer, unsigned __size);
+HostError HostSetPathInfo(const char* __name, unsigned __level, const HostFileInfo* __info, unsigned __size);
+/* Refuses a file that is read-only or open. */
+HostError HostDelete(const char* __name);
+HostError HostForceDelete(const char* __name);
+/* Refuses a file that is open, and never replaces one. */
+HostError HostMove(const char* __old_name, const char* __new_name);
+/* Copies one file, with its times and permissions. Without an option the target must be new. */
+enum { HOST_COPY_REPLACE = 0x01, HOST_COPY_APPEND = 0x02 };
+HostError HostCopy(const char* __source, const char* __target, unsigned __options);
+
+HostError HostCreateDir(const char* __name);
+HostError HostDeleteDir(const char* __name);
+
+/* Drive A is 1. Each drive has a current directory of its own; setting one leaves the current drive alone. */
+HostError HostQueryCurrentDrive(unsigned* __drive);
+HostError HostSetDefaultDrive(unsigned __drive);
+/* Stores the directory without its drive and first backslash. `*size` becomes the room that this takes. */
+HostError HostQueryCurrentDir(unsigned __drive, char* __buffer, unsigned* __size);
+HostError HostSetCurrentDir(const char* __name);
+
+/* ---- Searches ---- */
+
+typedef unsigned HostSearch;
+enum { HOST_NAME_SIZE = 256 };
+
+typedef struct HostFindEntry {
+  HostFileInfo info;
+  char name[HOST_NAME_SIZE];
+} HostFindEntry;
+
+/* The last component of the pattern may hold * and ?. Directories match only with HOST_ATTR_DIRECTORY in
+ * `attributes`. No match is HOST_ERROR_NO_MORE_FILES; only a search that has found something is open. */
+HostError HostFindFirst(const char* __pattern, HostSearch* __search, unsigned __attributes,
+                        HostFindEntry* __entry);
+HostError HostFindNext(HostSearch __search, HostFindEntry* __entry);
+HostError HostFindClose(HostSearch __search);
+
+enum {
+  HOST_SEARCH_CURRENT_FIRST = 0x01,
+  HOST_SEARCH_PROGRAM = 0x10 /* skips what may not be run, and knows the stand-in for cmd.exe */
+};
+
+/* Gives the full name of the first file `name` in a list of directories separated by ";". */
+HostError HostSearchPath(unsigned __control, const char* __list, const char* __name, char* __buffer,
+                         unsigned __size);
 
 /* ---- Memory ---- */
 

@@ -24,6 +24,46 @@ HostError _SysQueryFHState(HostHandle __handle, unsigned* __mode);
 HostError _SysResetBuffers(HostHandle __handle);
 HostHandle _SysGetStdHandle(int __number);
 
+/* ---- Names, directories and drives ---- */
+
+typedef struct _HostFileInfo {
+  HostFileTime created, accessed, written;
+  unsigned size, links, attributes;
+} _HostFileInfo;
+
+HostError _SysGetFullPathname(const char* __name, char* __buffer, unsigned __size);
+HostError _SysQueryPathInfo(const char* __name, _HostFileInfo* __info);
+/* 0 when it exists. */
+HostError _SysFileExist(const char* __name);
+HostError _SysGetPathAttr(const char* __name, unsigned* __attributes);
+HostError _SysSetPathAttr(const char* __name, unsigned __attributes);
+HostError _SysDeleteFile(const char* __name);
+HostError _SysForceDelete(const char* __name);
+HostError _SysMove(const char* __old_name, const char* __new_name);
+HostError _SysCopyFile(const char* __source, const char* __target, unsigned __options);
+
+HostError _SysCreateDir(const char* __name);
+HostError _SysRemoveDir(const char* __name);
+HostError _SysSetCurrentDir(const char* __name);
+/* `*size` becomes the room that the whole text takes, whether or not it fits. */
+HostError _SysGetCurrentDir(char* __buffer, unsigned* __size);
+HostError _SysGetCurrentDrive(unsigned* __drive);
+HostError _SysSetDefaultDisk(unsigned __drive);
+
+/* ---- Searches ---- */
+
+typedef struct _FindRecord {
+  unsigned attributes;
+  char name[HOST_NAME_SIZE];
+} _FindRecord;
+
+/* Finds files, not directories. */
+HostError _SysFindFirst(HostSearch* __search, const char* __pattern, _FindRecord* __found);
+HostError _SysFindNext(HostSearch __search, _FindRecord* __found);
+HostError _SysFindClose(HostSearch __search);
+HostError _SysSearchPath(unsigned __control, const char* __list, const char* __name, char* __buffer,
+                         unsigned __size);
+
 /* ---- Memory ---- */
 
 HostError _SysAllocMem(void** __base, unsigned __size, unsigned __flags, unsigned __access);
