@@ -143,6 +143,11 @@ void bessel_functions() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr int kSkipped = 77;
+  if (Real sine = x87::sine(1); sine == double(sine)) {
+    puts("This x87 is emulated.");
+    return kSkipped;
+  }
   if (argc > 1) samples = atoi(argv[1]);
   elementary();
   special();
