@@ -3,8 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <time.h>
 
+#include "clock.h"
 #include "drive.h"
 #include "path.h"
 
@@ -14,20 +14,21 @@ constexpr int kFirstYear = 1980 - 1900;
 
 HostFileTime pack_time(time_t time) {
   tm local;
-  if (!localtime_r(&time, &local) || local.tm_year < kFirstYear) return {1 << 5 | 1, 0};
+  if (!to_local_time(time, local) || local.tm_year < kFirstYear) return {1 << 5 | 1, 0};
   return {uint16_t((local.tm_year - kFirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday),
           uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2)};
 }
 
+// Gives -1 for a time that the system's calls have no room for.
 time_t unpack_time(HostFileTime stamp) {
   tm local = {.tm_sec = (stamp.time & 31) * 2,
               .tm_min = stamp.time >> 5 & 63,
               .tm_hour = stamp.time >> 11,
               .tm_mday = stamp.date & 31,
               .tm_mon = (stamp.date >> 5 & 15) - 1,
-              .tm_year = (stamp.date >> 9) + kFirstYear,
-              .tm_isdst = -1};
-  return mktime(&local);
+              .tm_year = (stamp.date >> 9) + kFirstYear};
+  int64_t time = from_local_time(local);
+  return time == time_t(time) ? time : -1;
 }
 
 // A stamp that is written back as it was read must not round the file's finer time.
