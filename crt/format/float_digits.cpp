@@ -115,22 +115,17 @@ struct Scaled {
 
 // Writes at least one digit and at most `count`. Gives how many, and leaves the fraction in `scaled.rest`.
 int generate(const BinaryFloat& x, Scaled& scaled, int count, char* buffer) {
-  Fixed& rest = scaled.rest;
-  int length = 0;
-  auto next_digit = [&] {
-    rest.times_ten();
-    buffer[length++] = '0' + rest.take_whole();
-  };
-  buffer[length++] = '0' + rest.take_whole();
   // Up to the digits that a type always keeps, stopping early would not change the result.
-  if (count <= (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG)) {
-    while (length < count) next_digit();
-    return length;
+  bool may_stop = count > (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG);
+  Fixed tolerance = may_stop ? scaled.tolerance(x) : Fixed();
+  Fixed& rest = scaled.rest;
+  for (int length = 0;; rest.times_ten()) {
+    buffer[length++] = '0' + rest.take_whole();
+    if (length == count) return length;
+    if (!may_stop) continue;
+    if (!(tolerance < rest) || (rest + tolerance).whole()) return length;
+    tolerance.times_ten();
   }
-  for (Fixed tolerance = scaled.tolerance(x);
-       length < count && tolerance < rest && (rest + tolerance).whole() == 0; tolerance.times_ten())
-    next_digit();
-  return length;
 }
 
 // Gives false when the carry runs out of the digits, which are then all zeros.
