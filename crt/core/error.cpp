@@ -1,6 +1,7 @@
 #include "core/error.h"
 
 #include <assert.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -44,6 +45,10 @@ char* _errmsg_text(char*& buffer, int number, const char* prefix) {
 
 extern "C" char* strerror(int number) {
   return _errmsg_text(_CrtGetLocalData()->strerror_text, number, nullptr);
+}
+
+extern "C" void perror(const char* prefix) {
+  if (const char* line = _strerror(prefix)) fputs(line, stderr);
 }
 
 extern "C" char* _strerror(const char* prefix) {

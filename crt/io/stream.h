@@ -23,6 +23,7 @@ enum StreamFlags : uint8_t {
   kTemporaryStream = 0x01,
   kUserBuffer = 0x02,
   kWriteThrough = 0x04,
+  kLibraryStream = 0x08,  // the library keeps a pointer to it, so _fcloseall must leave it
   kVariableRecords = 0x10,
   kStaticStream = 0x20,
   kDeviceStream = 0x80,  // or a pipe

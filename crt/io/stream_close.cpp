@@ -21,7 +21,8 @@ bool close_handle(FILE* stream) {
     if (HostError error = _SysCloseFile(stream->handle)) return stream->host_failure(error, false);
     stream->handle = kNoHandle;
   }
-  return true;
+  HostError error = stream->flags & kTemporaryStream ? _SysForceDelete(stream->file_name) : HOST_OK;
+  return !error || stream->host_failure(error, false);
 }
 
 // The caller holds the stream-list lock.
@@ -111,6 +112,7 @@ extern "C" int _fcloseall() {
   ScopedLock list(anchor.stream_list_lock, "_fcloseall");
   int count = 0;
   auto close = [&](FILE* stream) {
+    if (stream->flags & kLibraryStream) return true;
     ++count;
     return _CloseStream(stream) == 0;
   };

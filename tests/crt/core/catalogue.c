@@ -1,0 +1,92 @@
+#include <nl_types.h>
+#include <qel/sys.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "check.h"
+
+#define FAILURE ((nl_catd)-1)
+
+struct Record {
+  unsigned short number, length;
+  unsigned offset;
+};
+
+static const struct File {
+  unsigned magic;
+  unsigned short set_count, highest_set;
+  char unused[20];
+  struct {
+    unsigned short number, count;
+    struct Record records[2];
+  } sets[2];
+  char texts[12];
+} kFile = {
+    505, 2, 3, "", {{1, 2, {{1, 3, 68}, {5, 3, 72}}}, {3, 2, {{65535, 3, 76}, {0, 0, 71}}}}, "one\0two\0top"};
+
+static const char kDefault[] = "default";
+
+TEST(texts_are_found_by_set_and_number) {
+  static const int missing[][2] = {{0, 0}, {2, 1}, {4, 1}, {-1, 1},   {1, -1},
+                                   {1, 0}, {1, 2}, {1, 6}, {3, 65536}};
+  write_file("good.cat", &kFile, sizeof kFile);
+  nl_catd catalogue = catopen("good.cat", 0);
+  char* first = catgets(catalogue, 1, 1, kDefault);
+  CHECK(catopen("good.cat", 0) == catalogue && catclose(catalogue) == 0);
+  _fcloseall();
+  CHECK_STR(catgets(catalogue, 1, 5, kDefault), "two");
+  CHECK_STR(catgets(catalogue, 3, 65535, kDefault), "top");
+  CHECK_STR(catgets(catalogue, 3, 0, kDefault), "");
+  CHECK(catgets(catalogue, 1, 1, kDefault) == first && strcmp(first, "one") == 0);
+  for (size_t i = 0; i < COUNT_OF(missing); ++i)
+    CHECK_FAILS(catgets(catalogue, missing[i][0], missing[i][1], kDefault), kDefault, ERT_NOMSG);
+  CHECK(catclose(catalogue) == 0 && _flushall() == 3);
+  CHECK_FAILS(catgets(FAILURE, 1, 1, kDefault), kDefault, ERT_BADHANDLE);
+  CHECK_FAILS(catclose(NULL), -1, ERT_BADHANDLE);
+}
+
+/* The text of set 1's first message, or null when the catalogue does not open. */
+static const char* first_text(const char* name, const void* file, size_t size) {
+  static char text[16];
+  if (file) write_file(name, file, size);
+  nl_catd catalogue = catopen(name, 0);
+  if (catalogue == FAILURE) return NULL;
+  strcpy(text, catgets(catalogue, 1, 1, kDefault));
+  catclose(catalogue);
+  return text;
+}
+
+TEST(the_search) {
+  _SysCreateDir("de");
+  write_file("de/DE-850.app", &kFile, sizeof kFile);
+  write_file("here", &kFile, sizeof kFile);
+  _putenv("LANG=de_DE.850");
+  _putenv("NLSPATH=here;missing/%N;%l/%t-%c.%N");
+  CHECK(first_text("app", NULL, 0) && first_text("here", NULL, 0) && first_text("de\\DE-850.app", NULL, 0));
+  CHECK_FAILS(catopen("other", 0), FAILURE, ENOENT);
+  CHECK_FAILS(catopen(".\\app", 0), FAILURE, ENOENT);
+
+  nl_catd none = catopen("here", NL_CAT_LOCALE);
+  CHECK_FAILS(catgets(none, 1, 1, kDefault), kDefault, 0);
+  CHECK_EQ(catclose(none), 0);
+}
+
+TEST(damaged_files) {
+  for (size_t size = 0; size < offsetof(struct File, texts); ++size) CHECK(!first_text("bad", &kFile, size));
+  CHECK_STR(first_text("bad", &kFile, offsetof(struct File, texts) + 3), kDefault);
+
+  struct File files[7];
+  for (size_t i = 0; i < COUNT_OF(files); ++i) files[i] = kFile;
+  files[0].magic = 506;
+  files[1].highest_set = 2;
+  files[2].sets[1].number = 1;
+  files[3].sets[1].count = 65535;
+  files[4].sets[0].records[0].length = 2;
+  files[5].sets[0].records[0].offset = 1000;
+  files[6].sets[0].records[0].offset = -1;
+  CHECK_FAILS(first_text("bad", files, sizeof kFile), NULL, 0);
+  for (size_t i = 1; i < 4; ++i) CHECK(!first_text("bad", files + i, sizeof kFile));
+  for (size_t i = 4; i < 7; ++i) CHECK_STR(first_text("bad", files + i, sizeof kFile), kDefault);
+  CHECK_EQ(_flushall(), 3);
+}

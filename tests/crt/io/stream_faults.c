@@ -1,0 +1,94 @@
+/* Streams on a host that fails. */
+#include <io.h>
+#include <process.h>
+#include <qel/sys.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "check.h"
+
+static unsigned disk_room = -1;
+
+HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned* count) {
+  enum { kWrite = 4 };
+  if (handle > 2) {
+    if (size > disk_room) size = disk_room;
+    disk_room -= size;
+  }
+  *count = linux_call(kWrite, handle, (long)data, size);
+  return HOST_OK;
+}
+
+static int disk_was_full(FILE* stream) {
+  return CHECK_EQ(errno, ERT_HOSTERR) && CHECK_EQ(_doserrno, HOST_ERROR_DISK_FULL) && CHECK(ferror(stream));
+}
+
+/* Whoever goes on from the count that fwrite gave must end up with every byte once. */
+TEST(a_short_write_counts_what_reached_the_file) {
+  static const char data[] = "ab\ncdefghij\nklmnopqr", text[] = "ab\r\ncdefghij\r\nklmnopqr";
+  enum { kSize = sizeof data - 1 };
+  for (int kind = _IOFBF; kind <= _IONBF; ++kind)
+    for (unsigned room = 0; room < 16; ++room)
+      for (int binary = 0; binary < 2; ++binary) {
+        if (!binary && room && text[room - 1] == '\r') continue;
+        FILE* stream = fopen("file", binary ? "wb" : "w");
+        setvbuf(stream, NULL, kind, 4);
+        fwrite(data, 1, room > 0, stream);
+        disk_room = room - (kind == _IONBF && room);
+        size_t done = room > 0;
+        done += fwrite(data + done, 1, kSize - done, stream);
+        disk_was_full(stream);
+        disk_room = -1;
+        clearerr(stream);
+        fwrite(data + done, 1, kSize - done, stream);
+        fclose(stream);
+        CHECK_STR(read_file("file", NULL), binary ? data : text);
+      }
+}
+
+TEST(a_full_disk_is_reported) {
+  FILE* stream = fopen("file", "wb");
+  setbuf(stream, NULL);
+  disk_room = 29;
+  CHECK_EQ(fwrite("ten items of three bytes each.", 3, 10, stream), 9);
+  clearerr(stream);
+  disk_room = 1;
+  CHECK(fputs("half", stream) == EOF && disk_was_full(stream));
+  clearerr(stream);
+  disk_room = 5000;
+  CHECK(fseek(stream, 10000, SEEK_SET) && disk_was_full(stream));
+  clearerr(stream);
+  CHECK_EQ(ftell(stream), 30 + 4096);
+
+  freopen("", "w", stream);
+  fputs("lost", stream);
+  CHECK(fclose(stream) == EOF && disk_was_full(stream));
+  disk_room = -1;
+  clearerr(stream);
+  CHECK_EQ(fclose(stream), 0);
+  CHECK_STR(read_file("file", NULL), "");
+}
+
+static volatile int interrupts;
+static void count_interrupt(int number) { interrupts += number == SIGINT; }
+
+static void interrupt_soon(void* unused) {
+  (void)unused;
+  _SysSleep(500);
+  send_linux_signal(LINUX_CTRL_C);
+}
+
+TEST(a_signal_ends_a_blocked_read) {
+  enum { kPipe = 42 };
+  int ends[2];
+  linux_call(kPipe, (long)ends, 0, 0);
+  FILE* stream = _fdopen(ends[0], "r");
+  signal(SIGINT, count_interrupt);
+  _beginthread(interrupt_soon, NULL, 65536, NULL);
+  CHECK_FAILS(fgetc(stream), EOF, ERT_HOSTERR);
+  CHECK(_doserrno == HOST_ERROR_INTERRUPTED && ferror(stream) && interrupts == 1);
+  clearerr(stream);
+  _write(ends[1], "x", 1);
+  CHECK_EQ(fgetc(stream), 'x');
+}

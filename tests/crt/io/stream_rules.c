@@ -1,0 +1,148 @@
+/* What streams refuse, how they buffer, devices, and wide characters. */
+#include <io.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "check.h"
+
+static char buffer[64];
+
+static FILE* holding(const char* text, const char* mode) {
+  _fcloseall();
+  write_file("file", text, strlen(text));
+  return fopen("file", mode);
+}
+
+/* Gives whether the error indicator was set. */
+static int cleared(FILE* stream) {
+  int error = ferror(stream);
+  clearerr(stream);
+  return error;
+}
+
+TEST(direction) {
+  FILE* stream = holding("ab", "r");
+  CHECK_FAILS(fwrite("x", 1, 1, stream), 0, ERT_NOTWRITE);
+  CHECK_FAILS(fputs("x", stream), EOF, ERT_NOTWRITE);
+  CHECK(fgetc(stream) == 'a' && !ferror(stream));
+  CHECK_FAILS(fputc('x', stream), EOF, ERT_NOTWRITE);
+  CHECK_FAILS(fgetc(stream), EOF, ERT_STREAMERR);
+  CHECK_FAILS(fseek(stream, 0, SEEK_SET), 1, ERT_STREAMERR);
+
+  stream = holding("", "w");
+  fputc('x', stream);
+  CHECK(CHECK_FAILS(fread(buffer, 1, 1, stream), 0, ERT_NOTREAD) && cleared(stream));
+  CHECK(CHECK_FAILS(ungetc('x', stream), EOF, ERT_UNGETWRITE) && cleared(stream));
+  CHECK_FAILS(fgetc(stream), EOF, ERT_WRITETHENREAD);
+  CHECK_FAILS(fclose(stream), EOF, ERT_STREAMERR);
+  rewind(stream);
+  CHECK_STR(read_file("file", NULL), "x");
+
+  stream = holding("a", "r+");
+  fgetc(stream);
+  CHECK(CHECK_FAILS(fputc('x', stream), EOF, ERT_READTHENWRITE) && cleared(stream));
+  CHECK_FAILS(fgetc(stream), EOF, ERT_READEOF);
+  CHECK(fputc('b', stream) == 'b' && fflush(NULL) == 0);
+  CHECK_STR(read_file("file", NULL), "ab");
+}
+
+TEST(push_back) {
+  FILE* stream = holding("a", "r");
+  CHECK_FAILS(ungetc(EOF, stream), EOF, ERT_UNGETEOF);
+  CHECK(ungetc('\n', stream) == '\n' && ungetc(0xFF, stream) == 0xFF);
+  CHECK_FAILS(ungetc('3', stream), EOF, ERT_UNGETFULL);
+  CHECK_FAILS(ftell(stream), -1, ERT_BADPOS);
+  CHECK_FAILS(fseek(stream, 0, SEEK_CUR), 1, ERT_SEEKRANGE);
+  CHECK_STR(fgets(buffer, sizeof buffer, stream), "\xFF\n");
+  CHECK_STR(fgets(buffer, 1, stream), "");
+  CHECK(!fgets(buffer, 0, stream) && cleared(stream));
+}
+
+TEST(sizes_and_positions_do_not_wrap) {
+  FILE* stream = holding("abc", "r+b");
+  CHECK_FAILS(fread(buffer, 0x80000001, 2, stream), 0, EINVAL);
+  CHECK_FAILS(fwrite(buffer, 0x80000001, 2, stream), 0, EINVAL);
+  CHECK_EQ(fread(buffer, 2, 2, stream), 1);
+  CHECK(CHECK_FAILS(fseek(stream, LONG_MAX, SEEK_END), 1, ERT_SEEKRANGE) && cleared(stream));
+  CHECK(CHECK_FAILS(fseek(stream, -4, SEEK_END), 1, ERT_SEEKRANGE) && cleared(stream));
+  CHECK(CHECK_FAILS(fseek(stream, 0, 3), 1, ERT_SEEKRANGE) && !cleared(stream));
+}
+
+TEST(only_a_binary_writer_grows_its_file) {
+  FILE* stream = holding("abc", "r+");
+  CHECK(CHECK_FAILS(fseek(stream, -1, SEEK_END), 1, ERT_SEEKRANGE) && !cleared(stream));
+  CHECK(CHECK_FAILS(fseek(stream, 4, SEEK_SET), 1, ERT_SEEKRANGE) && cleared(stream));
+  stream = holding("abc", "rb");
+  CHECK(fseek(stream, 4, SEEK_SET) == 0 && fgetc(stream) == EOF && _filelength(_fileno(stream)) == 3);
+}
+
+TEST(text_with_bare_line_feeds_can_be_read_again) {
+  FILE* stream = holding("a\n\n\n\n", "r");
+  CHECK(fgetc(stream) == 'a' && fseek(stream, 0, SEEK_SET) == 0 && fgetc(stream) == 'a');
+  CHECK(fseek(stream, 0, SEEK_END) == 0 && ftell(stream) == 5);
+}
+
+TEST(buffering) {
+  char own[8];
+  FILE* stream = holding("", "wb");
+  CHECK_FAILS(setvbuf(stream, NULL, 0, 1), 1, ERT_BUFMODE);
+  CHECK_FAILS(setvbuf(stream, own, _IOFBF, 0), 1, ERT_BUFSIZE);
+  CHECK_FAILS(setvbuf(stream, NULL, _IOFBF, -1), 1, ERT_NOMEM);
+  CHECK_EQ(setvbuf(stream, own, _IOLBF, sizeof own), 0);
+  fputs("a\nb\nc", stream);
+  CHECK_STR(read_file("file", NULL), "a\nb\n");
+  CHECK_EQ(*own, 'c');
+  fputc('\n', stream);
+  CHECK_STR(read_file("file", NULL), "a\nb\nc\n");
+  CHECK_FAILS(setvbuf(stream, NULL, _IONBF, 0), 1, ERT_BUFLATE);
+  fclose(stream);
+}
+
+TEST(a_pipe_ends_at_its_first_ctrl_z_and_has_no_position) {
+  enum { kPipe = 42 };
+  for (int buffered = 0; buffered < 2; ++buffered) {
+    int ends[2];
+    linux_call(kPipe, (long)ends, 0, 0);
+    FILE* stream = _fdopen(ends[0], "r");
+    if (!buffered) setbuf(stream, NULL);
+    _write(ends[1], "a\r\nb\r\32c", 7);
+    CHECK_STR(fgets(buffer, sizeof buffer, stream), "a\n");
+    CHECK_FAILS(ftell(stream), -1, ERT_NOSEEK);
+    CHECK_STR(fgets(buffer, sizeof buffer, stream), "b\r");
+    clearerr(stream);
+    CHECK_FAILS(fgetc(stream), EOF, ERT_READEOF);
+    fclose(stream);
+    _close(ends[1]);
+  }
+}
+
+TEST(wide_characters_of_one_byte) {
+  wchar_t line[8];
+  FILE* stream = holding("", "w+");
+  CHECK(fwide(stream, 0) == 0 && fputws(L"a\x81\nb", stream) == 4 && fwide(stream, -1) == 1);
+  CHECK_FAILS(fputwc(0x8141, stream), WEOF, EILSEQ);
+  rewind(stream);
+  CHECK(fgetws(line, 8, stream) && wcscmp(line, L"a\x81\n") == 0);
+  CHECK(ungetwc(0x8141, stream) == WEOF && ungetwc('c', stream) == 'c');
+  CHECK(fgetws(line, 8, stream) && wcscmp(line, L"cb") == 0 && !fgetws(line, 8, stream));
+}
+
+SCENARIO(wide_characters_of_two_bytes) {
+  extern int _mb_cur_max;
+  wchar_t line[8];
+  FILE* stream = holding("", "w+,type=memory");
+  CHECK_EQ(fputws(L"\x8141z", stream), 2);
+  for (const wchar_t* bad = L"\x81\x8100\x4141"; *bad; ++bad) CHECK_FAILS(fputwc(*bad, stream), WEOF, EILSEQ);
+  fwrite("\x81\0y\x81", 1, 4, stream);
+  rewind(stream);
+  CHECK_EQ(fgetwc(stream), 0x8141);
+  _mb_cur_max = 2;
+  CHECK(ungetwc(0x81, stream) == WEOF && ungetwc(0x8242, stream) == 0x8242 && fgetwc(stream) == 0x8242);
+  ungetwc('q', stream);
+  CHECK_FAILS(ungetwc(0x8242, stream), WEOF, ERT_UNGETFULL);
+  CHECK_EQ(fgetwc(stream), 'q');
+  CHECK_FAILS(fgetws(line, 8, stream), NULL, EILSEQ);
+  CHECK(fgetws(line, 8, stream) && wcscmp(line, L"y") == 0 && !ferror(stream));
+}
