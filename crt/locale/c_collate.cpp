@@ -1,6 +1,7 @@
 // The C locale's collation: by value.
 #include "format/strings.h"
 #include "locale/c_locale.h"
+#include "locale/regex/methods.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ constexpr CollateObject c_collate = {
     .wcscoll = [](const CollateObject*, const wchar_t* a, const wchar_t* b,
                   int*) { return a == b ? 0 : wcscmp(a, b); },
     .wcsxfrm = transform<wchar_t>,
+    .regcomp = c_regcomp,
+    .regerror = c_regerror,
+    .regexec = c_regexec,
+    .regfree = c_regfree,
     .init = copy_nothing,
     .unused = 1,
     .max_character = 0xFF,

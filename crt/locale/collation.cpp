@@ -92,7 +92,7 @@ collel_t strtocoll(const char* text) {
   while ((length = mbrtowc(&first, text, _mb_cur_max, &state)) == kIncomplete) text += _mb_cur_max;
   if (length <= 0) return kNone;
   if (!text[length]) return first <= collate.max_character ? collel_t(first) : kNone;
-  const CollateElement* element = element_spelled(collate, first, text + length);
+  const CollateElement* element = element_spelled(collate, first, text + length, strlen(text + length));
   return element ? element->value : kNone;
 }
 

@@ -22,8 +22,10 @@ inline const CollateElement* element_starting(const CollateObject& collate, unsi
   });
 }
 
-// The element that `first` and the whole of `rest` spell.
-inline const CollateElement* element_spelled(const CollateObject& collate, unsigned first, const char* rest) {
-  return find_element(collate, first,
-                      [rest](const CollateElement& element) { return strcmp(rest, element.text) == 0; });
+// The element that `first` and exactly `length` bytes of `rest` spell.
+inline const CollateElement* element_spelled(const CollateObject& collate, unsigned first, const char* rest,
+                                             size_t length) {
+  return find_element(collate, first, [=](const CollateElement& element) {
+    return strncmp(rest, element.text, length) == 0 && !element.text[length];
+  });
 }

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <monetary.h>
+#include <regex.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -129,5 +130,16 @@ size_t strxfrm(char* to, const char* from, size_t n) {
 size_t wcsxfrm(wchar_t* to, const wchar_t* from, size_t n) {
   return collate(&CollateObject::wcsxfrm, to, from, n, &errno);
 }
+
+int regcomp(regex_t* regex, const char* pattern, int flags) {
+  return collate(&CollateObject::regcomp, regex, pattern, flags);
+}
+int regexec(const regex_t* regex, const char* subject, size_t count, regmatch_t* matches, int flags) {
+  return collate(&CollateObject::regexec, regex, subject, count, matches, flags);
+}
+size_t regerror(int code, const regex_t* regex, char* buffer, size_t size) {
+  return collate(&CollateObject::regerror, code, regex, buffer, size);
+}
+void regfree(regex_t* regex) { collate(&CollateObject::regfree, regex); }
 
 }  // extern "C"
