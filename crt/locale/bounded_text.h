@@ -27,6 +27,7 @@ class BoundedText {
 
   // Once a piece has not fitted, the text is of no use.
   bool fits() const { return length_ <= kMaxLength; }
+  const char* text() const { return text_; }
   operator const char*() const { return text_; }
 
  private:

@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kExtension[] = ".LCL";
 
-LocaleServiceTable services = {malloc, free, nullptr, nullptr, nullptr};
+LocaleServiceTable services = {malloc, free, _fcvt, atoi, nullptr};
 
 LocaleFileName upper_cased(Text text) {
   LocaleFileName result(text);

@@ -124,9 +124,7 @@ unsigned code_page_of(const char* codeset) {
   size_t prefix = strlen(kCodePagePrefix);
   if (strncmp(codeset, kCodePagePrefix, prefix)) return 0;
   const char* digits = codeset + prefix;
-  unsigned page = 0;
-  while (*digits >= '0' && *digits <= '9') page = page * 10 + (*digits++ - '0');
-  return *digits ? 0 : page;
+  return digits[strspn(digits, "0123456789")] ? 0 : atoi(digits);
 }
 
 unsigned country_of(unsigned code_page) {

@@ -1,4 +1,4 @@
-/* The objects that a locale is made of. Modules are built apart, so every offset is fixed. */
+/* The objects of locales and of code-set converters. Modules are built apart, so every offset is fixed. */
 #ifndef __QEL_LOCALE_OBJECTS_H
 #define __QEL_LOCALE_OBJECTS_H
 
@@ -19,7 +19,8 @@ enum {
   OBJECT_TIME = 8,
   OBJECT_RESP = 9,
   OBJECT_SYNTAX = 10,
-  OBJECT_TOD = 11
+  OBJECT_TOD = 11,
+  OBJECT_CONVERTER = 10
 };
 
 typedef struct LoadableObjectHeader {
@@ -280,6 +281,28 @@ typedef struct LocaleClientTable {
  * filled in. The last argument is the C locale, whose objects and methods the module may reuse. */
 typedef const LocaleRecord* LocaleInstantiate(const LocaleServiceTable*, LocaleClientTable**,
                                               const LocaleRecord*);
+
+/* ---- Converter modules ---- */
+
+enum { CONVERTER_TAKES_MODIFIER = 1 }; /* a bit of the version */
+
+/* A module has one of these, its core. A descriptor is a copy of the core, followed by the converter's state.
+ */
+typedef struct ConverterObject ConverterObject;
+struct ConverterObject {
+  LoadableObjectHeader header;
+  /* Takes the core, the target and the source. Gives a descriptor, or null or -1. */
+  ConverterObject* (*open)(ConverterObject*, const char*, const char*);
+  /* As iconv and iconv_close. */
+  size_t (*convert)(ConverterObject*, char**, size_t*, char**, size_t*);
+  int (*close)(ConverterObject*);
+  int error; /* the errno value of a failure */
+};
+
+/* The entry that a converter module exports as "instantiate". It gives the core, or else a factory, which is
+ * told the path that the module was loaded by and gives the core. */
+typedef void* ConverterInstantiate(void);
+typedef ConverterObject* ConverterFactory(const char*);
 
 /* The wide-character tables of the current CtypeObject; <ctype.h> has the single-byte ones. */
 extern const unsigned char *_ctype_upperidx, *_ctype_loweridx, *_ctype_ctypeidx;

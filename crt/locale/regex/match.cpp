@@ -52,22 +52,15 @@ class Matcher {
 
   // Null when no match can begin here or later.
   Position next_candidate(Position at) const {
-    if (*regex_.re_program == kLineStart) {
-      if (!subject_.has_lines()) return at == subject_.start ? at : nullptr;
-      return skip_until(at, [this](Position here) { return subject_.at_line_start(here); });
-    }
+    if (*regex_.re_program == kLineStart) return subject_.next_line_start(at);
     // The map knows nothing of lines that only regexec was told about.
     if (subject_.has_lines() && !(regex_.re_cflags & REG_NEWLINE)) return at;
-    return skip_until(at, [map = regex_.re_first_bytes](Position here) { return map[*here]; });
-  }
-
-  template <class Test>
-  Position skip_until(Position at, Test test) const {
+    const uint8_t* map = regex_.re_first_bytes;
     if (subject_.has_single_bytes())
-      while (!(test(at) | !*at)) ++at;  // one branch for each byte
+      while (!(map[*at] | !*at)) ++at;  // one branch for each byte
     else
-      while (!test(at) && *at) at = subject_.next_character(at);
-    return test(at) ? at : nullptr;
+      while (!map[*at] && *at) at = subject_.next_character(at);
+    return map[*at] ? at : nullptr;
   }
 
   // A leading repetition without bound has already tried every end that a start within its reach would.

@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "core/anchor.h"
 #include "locale/c_locale.h"
@@ -29,6 +30,13 @@ class Subject {
     return at == start ? !(flags_ & REG_NOTBOL) : has_lines() && at[-1] == '\n';
   }
   bool at_line_end(Position at) const { return *at ? has_lines() && *at == '\n' : !(flags_ & REG_NOTEOL); }
+
+  // Here or later; null when there is none. No longer character holds a line feed.
+  Position next_line_start(Position at) const {
+    if (at_line_start(at)) return at;
+    const char* line_feed = has_lines() ? strchr(text_at(at), '\n') : nullptr;
+    return line_feed ? reinterpret_cast<Position>(line_feed + 1) : nullptr;
+  }
 
   // A byte that is no character counts as one.
   Position next_character(Position at) const {

@@ -214,7 +214,7 @@ TEST(faulty_patterns) {
 }
 
 TEST(the_compiled_form) {
-  static const char program[] = "\23\0\20\22\1\16\2ab\201\2\1c\345\1\24\0\23\0\0\12\37";
+  static const char program[] = "\23\0\21\22\1\16\2ab\201\2\1c\345\1\24\0\23\0\0\12\37";
   regex_t regex;
   regmatch_t found[11];
   CHECK_EQ(regcomp(&regex, "(abc{2,3})*|.", E), 0);
@@ -257,7 +257,7 @@ TEST(long_subjects_and_patterns) {
 TEST(no_memory) {
   static char space[8192];
   char *subject = repeated("ab", 5000, ""), *pattern = repeated("[a]", 1000, "");
-  _Heap usual = _udefault(_ucreate(space, sizeof space, 0, 0, NULL, NULL));
+  _Heap usual = _udefault(_ucreate(space, sizeof space, 0, _HEAP_REGULAR, NULL, NULL));
   CHECK_EQ(match_end("(a|b)*", subject), -REG_ESPACE);
   CHECK_EQ(match_end(pattern, ""), -REG_ESPACE);
   CHECK_EQ(match_end("(a|b)*", subject + 9900), 100);

@@ -1,0 +1,82 @@
+/* The C locale under code page 932, whose lead bytes are 0x81-0x9F and 0xE0-0xFC. */
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "check.h"
+
+#define INVALID ((size_t)-1)
+
+TEST(single_characters) {
+  static const struct {
+    wchar_t wide;
+    int length, width;
+  } cases[] = {{'A', 1, 1},     {0xA0, 1, 1},     {0x8140, 2, 2}, {0xFCFC, 2, 2},
+               {0x8100, -1, 2}, {0x4142, -1, -1}, {0x85, -1, 1}};
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    wchar_t wide = cases[i].wide, back = 0;
+    int length = cases[i].length;
+    char text[3] = "";
+    CHECK_FAILS(wctomb(text, wide), length, 0);
+    CHECK_FAILS(wcrtomb(text, wide, NULL), (size_t)length, length < 0 ? EILSEQ : 0);
+    CHECK(wcwidth(wide) == cases[i].width && wcswidth(&wide, 1) == length && _wcsid(wide) == -(length < 0));
+    CHECK(wctob(wide) == (length == 1 ? wide : -1) && btowc(wide) == wctob(wide));
+    if (length < 0) continue;
+    CHECK(mbtowc(&back, text, 2) == length && back == wide && mblen(text, length - 1) == -1 &&
+          _csid(text) == 0);
+  }
+  CHECK(mbtowc(NULL, "\x81", 2) == -1 && _csid("\x81") == -1 && mblen("", 1) == 0 && mblen(NULL, 0) == 0);
+}
+
+TEST(a_pair_in_two_calls) {
+  mbstate_t state = {0};
+  wchar_t wide[3] = {0};
+  const char* rest =
+      "\x41"
+      "B";
+  CHECK(mbrtowc(wide, "\x81", 1, &state) == (size_t)-2 && !mbsinit(&state));
+  CHECK_FAILS(mbrtowc(wide, "\x40", 0, &state), INVALID, EILSEQ);
+  CHECK(mbrtowc(wide, "\x40", 1, &state) == 2 && *wide == 0x8140 && mbsinit(&state));
+  CHECK(mbrlen("\x82", 1, &state) == (size_t)-2 && mbsrtowcs(wide, &rest, 3, &state) == 2 && !rest);
+  CHECK(!wcscmp(wide,
+                L"\x8241"
+                L"B") &&
+        mbsinit(&state));
+  /* Each function has a state of its own. */
+  CHECK(mbrlen("\x81", 1, NULL) == (size_t)-2 && mbrtowc(NULL, "A", 1, NULL) == 1 &&
+        mbrlen("A", 1, NULL) == 2);
+  CHECK_FAILS(mbrtowc(wide, "\x81", 2, &state), INVALID, EILSEQ);
+}
+
+TEST(strings) {
+  static const wchar_t wide[] = {'A', 0x8140, 'B', 0};
+  static const char narrow[] =
+      "A\x81\x40"
+      "B";
+  static const size_t bytes_in[] = {0, 1, 1, 3, 4, 4};
+  for (size_t room = 0; room < COUNT_OF(bytes_in); ++room) {
+    char text[] = "......";
+    const wchar_t* source = wide;
+    size_t stored = bytes_in[room];
+    CHECK(wcsrtombs(text, &source, room, NULL) == stored && wcstombs(text, wide, room) == stored);
+    CHECK(!memcmp(text, narrow, stored) && text[stored] == (room == 5 ? 0 : '.'));
+    CHECK(source == (room == 5 ? NULL : wide + stored - (stored > 2)));
+  }
+  wchar_t back[] = L".....";
+  const char* source = narrow;
+  CHECK(mbsrtowcs(NULL, &source, 10, NULL) == 3 && mbstowcs(NULL, narrow, 0) == 3 &&
+        wcstombs(NULL, wide, 0) == 4);
+  CHECK(mbsrtowcs(back, &source, 2, NULL) == 2 && source == narrow + 3 && back[2] == '.');
+  CHECK(mbstowcs(back, narrow, 4) == 3 && !wcscmp(back, wide) && wcswidth(wide, 9) == 4 &&
+        wcswidth(wide, 2) == 3);
+  source = "A\x81";
+  CHECK_FAILS(mbstowcs(back, source, 4), INVALID, 0);
+  CHECK_FAILS(mbsrtowcs(back, &source, 4, NULL), INVALID, EILSEQ);
+  CHECK_FAILS(wcsrtombs(NULL, &(const wchar_t*){L"A\x4142"}, 4, NULL), INVALID, EILSEQ);
+}
+
+TEST(the_lead_bytes_return_with_the_c_locale) {
+  CHECK(setlocale(LC_CTYPE, "xx_SB") && mblen("\x81\x40", 2) == 1);
+  CHECK(setlocale(LC_CTYPE, "C") && mblen("\x81\x40", 2) == 2);
+}
