@@ -8,6 +8,7 @@
 #include "file_info.h"
 #include "path.h"
 #include "sharing.h"
+#include "terminal.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ HostError HostClose(HostHandle handle) {
 }
 
 HostError HostRead(HostHandle handle, void* buffer, unsigned size, unsigned* count) {
+  release_terminal_for(handle);
   long result = transfer(SYS_read, POLLIN, handle, buffer, size);
   *count = result < 0 ? 0 : result;
   return result < 0 ? access_error(handle, -result) : HOST_OK;

@@ -8,6 +8,7 @@
 
 #include "module.h"
 #include "shared_object.h"
+#include "terminal.h"
 #include "thread.h"
 
 namespace {
@@ -90,8 +91,10 @@ void end_process(unsigned code) {
   if (!ending) {
     ending = true;
     stop_other_threads();
+    restore_terminal();  // from here on, a signal from outside ends the process at once
     detach_libraries();
   }
+  restore_terminal();
   close_shared_memory();
   close_shared_events();
   _exit(code);

@@ -1,6 +1,7 @@
 #include "system.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <linux/futex.h>
 #include <time.h>
@@ -42,6 +43,12 @@ HostError host_error(int linux_error) {
 }
 
 HostError last_error() { return host_error(errno); }
+
+int private_copy(int descriptor) {
+  constexpr int kOutOfTheWay = 256, kAfterStandardHandles = 3;
+  int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, kOutOfTheWay);
+  return copy >= 0 ? copy : fcntl(descriptor, F_DUPFD_CLOEXEC, kAfterStandardHandles);
+}
 
 static constexpr int64_t kNsPerSecond = 1'000'000'000;
 

@@ -40,6 +40,9 @@ class SystemScope {
   pthread_mutex_t* mutex_;
 };
 
+// A copy that children do not inherit, numbered out of the way of the program's own handles; or -1.
+int private_copy(int descriptor);
+
 // Milliseconds on the monotonic clock.
 uint64_t now_ms();
 

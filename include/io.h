@@ -38,6 +38,13 @@ int _setmode(int __handle, int __mode);
 int _isatty(int __handle);
 unsigned _get_handle_flags(int __handle);
 
+/* `mode` is 0 for "exists", 2 for writing, 4 for reading, or 6. */
+int _access(const char* __path, int __mode);
+/* These two take S_IREAD, S_IWRITE or both. */
+int _chmod(const char* __path, int __permissions);
+int _umask(int __mask);
+int _unlink(const char* __path);
+
 _QEL_END
 
 #endif

@@ -133,6 +133,9 @@ void rewind(FILE* __stream);
 int remove(const char* __name);
 int rename(const char* __old, const char* __new);
 char* tmpnam(char* __buffer);
+/* A name from malloc, in TMP if that is a directory and else in `directory`. */
+char* _tempnam(const char* __directory, const char* __prefix);
+int _unlink(const char* __path);
 
 _QEL_END
 

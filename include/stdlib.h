@@ -10,6 +10,10 @@
 #define MB_CUR_MAX ((size_t)_mb_cur_max)
 #define RAND_MAX 0x7FFF
 #define _MAX_PATH 260
+#define _MAX_DRIVE 3
+#define _MAX_DIR 256
+#define _MAX_FNAME 256
+#define _MAX_EXT 256
 
 _QEL_BEGIN
 
@@ -35,6 +39,17 @@ extern unsigned char _osmajor, _osminor, _osmode;
 char* getenv(const char* __name);
 /* Keeps the string itself. A name without "=" removes the variable. */
 int _putenv(const char* __assignment);
+
+/* ---- Paths ---- */
+
+/* A null buffer asks for one from malloc. */
+char* _fullpath(char* __buffer, const char* __path, size_t __size);
+/* Any of the four parts may be null. */
+void _splitpath(const char* __path, char* __drive, char* __directory, char* __name, char* __extension);
+void _makepath(char* __path, const char* __drive, const char* __directory, const char* __name,
+               const char* __extension);
+/* Looks in the current directory, then in those that the variable lists. Not found is an empty result. */
+void _searchenv(const char* __name, const char* __variable, char* __result);
 
 /* ---- Sorting, searching and arithmetic ---- */
 

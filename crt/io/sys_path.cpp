@@ -50,6 +50,14 @@ bool is_directory(const char* name) {
   return !_SysGetPathAttr(name, &attributes) && attributes & HOST_ATTR_DIRECTORY;
 }
 
+HostError find_file(const char* pattern) {
+  HostSearch search;
+  _FindRecord found;
+  HostError error = _SysFindFirst(&search, pattern, &found);
+  if (!error) _SysFindClose(search);
+  return error;
+}
+
 extern "C" HostError _SysGetFullPathname(const char* name, char* buffer, unsigned size) {
   return with_spare_handle([=] { return HostQueryPathInfo(name, HOST_INFO_FULL_NAME, buffer, size); });
 }

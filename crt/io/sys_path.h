@@ -9,4 +9,12 @@ HostError get_drive_directory(unsigned drive, char* buffer, unsigned* size);
 
 bool is_directory(const char* name);
 
+// 0 when some file, not a directory, matches.
+HostError find_file(const char* pattern);
+
+constexpr bool is_not_found(HostError error) {
+  return error == HOST_ERROR_FILE_NOT_FOUND || error == HOST_ERROR_PATH_NOT_FOUND ||
+         error == HOST_ERROR_NO_MORE_FILES;
+}
+
 constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }

@@ -1,11 +1,15 @@
 #include "io/temp_name.h"
 
 #include <ctype.h>
+#include <direct.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "core/local.h"
 #include "core/lock.h"
+#include "io/memory_file.h"
 #include "io/sys_path.h"
 
 namespace {
@@ -13,7 +17,7 @@ namespace {
 constexpr size_t kStemLength = 8;
 
 // 0 when a file has the name. The caller holds the file-name lock.
-HostError look_up(const char* name) { return _SysFileExist(name); }
+HostError look_up(const char* name) { return _FindMemFile(name) ? HOST_OK : _SysFileExist(name); }
 
 // The lowest `count` digits, with leading zeros.
 void put_digits(char* out, size_t count, unsigned value, unsigned base) {
@@ -36,6 +40,40 @@ size_t copy_tmp_setting(char* buffer) {
   memcpy(buffer, text, length);
   buffer[length] = '\0';
   return length && is_directory(buffer) ? length : 0;
+}
+
+const char* choose_directory(const char* wanted, char (&current)[_MAX_PATH]) {
+  const char* const candidates[] = {getenv("TMP"), wanted, "\\"};
+  for (const char* directory : candidates)
+    if (directory && *directory && is_directory(directory)) return directory;
+  return _getcwd(current, sizeof current);
+}
+
+unsigned scramble(unsigned x) { return (x * 1103515245 + 12345) >> 16 & 0x7FFF; }
+
+unsigned fresh_seed() {
+  static unsigned calls;
+  ScopedLock lock(anchor.temp_name_lock, "_tempnam");
+  lock.require(__LINE__);
+  return scramble(++calls) + scramble(time(nullptr)) + scramble(anchor.process->id);
+}
+
+// Replaces the `count` characters at `filling`, which lies in `name`, until the name is free.
+bool find_free_filling(const char* name, char* filling, size_t count) {
+  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr int kTries = 32;
+  unsigned state = count ? fresh_seed() : 0;
+  ScopedLock lock(anchor.file_name_lock, "tempnam");
+  for (int tries = 0; lock && tries < kTries; ++tries) {
+    for (size_t i = 0; i < count; ++i) {
+      state = scramble(state);
+      filling[i] = kAlphabet[state % (sizeof kAlphabet - 1)];
+    }
+    HostError error = look_up(name);
+    if (error == HOST_ERROR_FILE_NOT_FOUND) return true;
+    if (count == 0) return error ? fail_host(error, false) : false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -67,4 +105,31 @@ int _NewName(char* buffer, const char* suffix) {
     if (error) return fail_host(error, 1);
   }
   return fail(ERT_NONAMES, 1);
+}
+
+extern "C" char* tmpnam(char* buffer) {
+  if (!buffer) {
+    char*& own = _CrtGetLocalData()->tmpnam_text;
+    if (!own && !(own = static_cast<char*>(malloc(L_tmpnam)))) return fail(ERT_NOMEM, nullptr);
+    buffer = own;
+  }
+  _tmp_dir(buffer);
+  return _NewName(buffer, ".CTN") ? nullptr : buffer;
+}
+
+extern "C" char* _tempnam(const char* directory, const char* prefix) {
+  constexpr char kSuffix[] = ".C2T";
+  char current[_MAX_PATH];
+  directory = choose_directory(directory, current);
+  if (!directory) return nullptr;
+  size_t given = prefix ? strlen(prefix) : 0, stem = max(given, kStemLength);
+  char* name = static_cast<char*>(malloc(strlen(directory) + 1 + stem + sizeof kSuffix));
+  if (!name) return fail(ERT_NOMEM, nullptr);
+
+  _makepath(name, nullptr, directory, prefix, nullptr);
+  char* filling = name + strlen(name);
+  strcpy(filling + (stem - given), kSuffix);
+  if (find_free_filling(name, filling, stem - given)) return name;
+  free(name);
+  return nullptr;
 }

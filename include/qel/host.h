@@ -26,6 +26,7 @@ typedef unsigned HostError;
 #define HOST_ERROR_BAD_DRIVE 15u
 #define HOST_ERROR_OTHER_DEVICE 17u
 #define HOST_ERROR_NO_MORE_FILES 18u
+#define HOST_ERROR_NOT_READY 21u
 #define HOST_ERROR_GENERAL 31u
 #define HOST_ERROR_SHARING 32u
 #define HOST_ERROR_LOCKED 33u
@@ -434,6 +435,24 @@ typedef struct HostDateTime {
 } HostDateTime;
 
 HostError HostGetDateTime(HostDateTime* __now);
+
+/* ---- Keyboard and screen ---- */
+
+/* They are the terminal's. Without one, each of these gives HOST_ERROR_NOT_READY. */
+
+/* A key without a character has this one, or 0, and is known by its scan code. */
+enum { HOST_EXTENDED_KEY = 0xE0 };
+
+typedef struct HostKey {
+  unsigned char character, scan;
+} HostKey;
+
+HostError HostKeyboardCharIn(HostKey* __key);
+/* Leaves the key waiting. When there is none, both codes are 0. */
+HostError HostKeyboardPeek(HostKey* __key);
+/* Lets the user edit a line of at most `*length` bytes, then stores its length. There is no terminator. */
+HostError HostKeyboardStringIn(char* __buffer, unsigned short* __length);
+HostError HostScreenWriteTty(const char* __text, unsigned short __length);
 
 /* ---- National language and messages ---- */
 

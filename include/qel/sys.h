@@ -102,6 +102,18 @@ typedef struct _SysDateTime {
 
 HostError _SysGetDateTime(_SysDateTime* __now);
 
+/* ---- Keyboard and screen ---- */
+
+typedef struct _KeyInfo {
+  unsigned scan, character;
+} _KeyInfo;
+
+HostError _SysKbdCharIn(_KeyInfo* __key);
+HostError _SysKbdPeek(_KeyInfo* __key);
+/* Takes at most 256 characters, and adds a terminator. */
+HostError _SysKbdStringIn(char* __buffer, unsigned* __length);
+HostError _SysVioWrtTTY(const char* __text, unsigned __length);
+
 /* ---- National language and messages ---- */
 
 HostError _SysQueryCp(unsigned* __code_page);
