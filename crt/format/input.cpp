@@ -8,6 +8,7 @@
 #include "format/characters.h"
 #include "format/decimal_number.h"
 #include "format/engines.h"
+#include "io/console.h"
 #include "io/stream.h"
 
 namespace {
@@ -379,6 +380,11 @@ int scan(const Source<Char>& source, const Char* format, va_list arguments, Trea
 template <class Char>
 int scan(SourceKind kind, const void* source, const Char* format, va_list arguments, Treatment treatment) {
   if (!format) return 0;
+  if (kind == kFromConsole) {
+    Source<Char> keys([](FILE*) { return _getche_core(); }, [](int c, FILE*) { return _ungetch_core(c); },
+                      nullptr);
+    return scan(keys, format, arguments, treatment);
+  }
   if (!source) return EOF;
   if (kind == kFromString)
     return scan(Source(static_cast<const Char*>(source)), format, arguments, treatment);

@@ -4,6 +4,7 @@
 #include "format/field.h"
 #include "format/format_arguments.h"
 #include "format/output_float.h"
+#include "io/console.h"
 #include "io/stream.h"
 
 int __ms_ld = 0, _fltused = 1;
@@ -265,6 +266,8 @@ bool drain_to_stream(void* stream, const wchar_t* text, size_t length) {
   return true;
 }
 
+bool drain_to_console(void*, const char* text, size_t length) { return _write_console(text, length) == 0; }
+
 template <class Char>
 int print_to_stream(FILE* stream, const Char* format, va_list arguments, Treatment treatment) {
   if (!stream) return fail(ERT_NULLSTREAM, -1);
@@ -278,6 +281,7 @@ int print_to_stream(FILE* stream, const Char* format, va_list arguments, Treatme
 int __dofmto(TargetKind kind, void* target, const char* format, va_list arguments, Treatment treatment) {
   if (!format) return -1;
   if (kind == kToStream) return print_to_stream(static_cast<FILE*>(target), format, arguments, treatment);
+  if (kind == kToConsole) return print_buffered(drain_to_console, nullptr, format, arguments, treatment);
   return print_to_string(static_cast<char*>(target), kUnlimited, format, arguments, treatment);
 }
 
