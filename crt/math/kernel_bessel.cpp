@@ -13,9 +13,11 @@ constexpr Real kLongRecurrence = 16384;
 
 enum Kind { kFirst, kSecond };
 
+// Clenshaw's recurrence, in double like the series. Only a store makes the compiler round.
 template <unsigned N>
 Real __cheb_eval(Real t, const double (&series)[N]) {
-  Real b0 = 0, b1 = 0, b2 = 0;
+  volatile double b0 = 0;
+  Real b1 = 0, b2 = 0;
   for (unsigned k = N; k--;) {
     b2 = b1;
     b1 = b0;

@@ -121,6 +121,7 @@ TEST(special_functions) {
   CHECK(is_near(_erf(-0.5), __builtin_erfl(-0.5), DBL_EPSILON));
   CHECK(is_near(_erfc(12), __builtin_erfcl(12), DBL_EPSILON));
   CHECK(is_near(_gamma(0.5), __builtin_logl(__builtin_tgammal(0.5)), DBL_EPSILON));
+  CHECK(_j0(1) == (double)__builtin_j0(1) && _j1(-1) == (double)__builtin_j1(-1));
   CHECK(is_near(_j0(-5), __builtin_j0l(5), 1e-15) && is_near(_j1(-10), __builtin_j1l(-10), 1e-15));
   CHECK(is_near(_y0(0.5), __builtin_y0l(0.5), 1e-15) && is_near(_y1(1e15), __builtin_y1l(1e15), 1e-15));
   CHECK(is_near(_jn(50, 1), __builtin_jnl(50, 1), 1e-15) && is_near(_jn(-3, 7), __builtin_jnl(-3, 7), 1e-15));
