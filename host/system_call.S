@@ -1,4 +1,4 @@
-// long raw_system_call(number, a, b, c, d)
+// long raw_system_call(number, a, b, c, d); a fifth argument is 0
 //
 // The one place where the host blocks: a thread whose program counter is here is waiting for the kernel.
 
@@ -9,12 +9,15 @@
 raw_system_call:
         pushl   %ebx
         pushl   %esi
-        movl    12(%esp), %eax
-        movl    16(%esp), %ebx
-        movl    20(%esp), %ecx
-        movl    24(%esp), %edx
-        movl    28(%esp), %esi
+        pushl   %edi
+        movl    16(%esp), %eax
+        movl    20(%esp), %ebx
+        movl    24(%esp), %ecx
+        movl    28(%esp), %edx
+        movl    32(%esp), %esi
+        xorl    %edi, %edi
         int     $0x80
+        popl    %edi
         popl    %esi
         popl    %ebx
         ret

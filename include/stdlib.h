@@ -39,6 +39,13 @@ extern unsigned char _osmajor, _osminor, _osmode;
 char* getenv(const char* __name);
 /* Keeps the string itself. A name without "=" removes the variable. */
 int _putenv(const char* __assignment);
+/* Gives the exit code of the command processor, or -1. */
+int system(const char* __command);
+
+/* ---- Modules ---- */
+
+int _loadmod(const char* __name, unsigned long* __module);
+int _freemod(unsigned long __module);
 
 /* ---- Paths ---- */
 

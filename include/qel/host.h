@@ -436,6 +436,25 @@ typedef struct HostDateTime {
 
 HostError HostGetDateTime(HostDateTime* __now);
 
+/* ---- Child processes ---- */
+
+enum { HOST_EXEC_SYNC = 0, HOST_EXEC_ASYNC_RESULT = 2 };
+enum { HOST_END_NORMAL = 0, HOST_END_FAULT = 2, HOST_END_KILLED = 3 };
+enum { HOST_WAIT_PROCESS = 0, HOST_WAIT_TREE = 1, HOST_ANY_CHILD = 0 };
+
+typedef struct HostResultCodes {
+  unsigned termination; /* one of HOST_END_*; after an asynchronous start, the child's id */
+  unsigned result;      /* the exit code */
+} HostResultCodes;
+
+/* The blocks are laid out as in HostProcessInfo; a null environment is the one that this process started
+ * with. The arguments are split at blanks outside double quotes, and a shell's "/c" means "-c". On failure
+ * as much of the program's name as fits is left in `failed`. */
+HostError HostExecProgram(char* __failed, unsigned __failed_size, unsigned __flags, const char* __arguments,
+                          const char* __environment, HostResultCodes* __codes, const char* __program);
+/* Waits for a child that was started asynchronously; with HOST_WAIT_TREE, also for its descendants. */
+HostError HostWaitChild(unsigned __action, HostResultCodes* __codes, unsigned* __ended, unsigned __id);
+
 /* ---- Keyboard and screen ---- */
 
 /* They are the terminal's. Without one, each of these gives HOST_ERROR_NOT_READY. */

@@ -102,6 +102,12 @@ typedef struct _SysDateTime {
 
 HostError _SysGetDateTime(_SysDateTime* __now);
 
+/* ---- Child processes ---- */
+
+HostError _SysCreateProcess(unsigned __flags, const char* __arguments, const char* __environment,
+                            HostResultCodes* __codes, const char* __program);
+HostError _SysWaitProcess(unsigned __action, HostResultCodes* __codes, unsigned* __ended, unsigned __id);
+
 /* ---- Keyboard and screen ---- */
 
 typedef struct _KeyInfo {
