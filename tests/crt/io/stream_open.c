@@ -1,0 +1,240 @@
+/* Opening, reopening and closing streams. */
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <malloc.h>
+#include <process.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <wchar.h>
+
+#include "check.h"
+
+static int exists(const char* name) { return _access(name, 0) == 0; }
+
+static size_t bytes_in_use;
+static int count_block(const void* block, size_t size, int use, int status, const char* file, size_t line) {
+  (void)block, (void)status, (void)file, (void)line;
+  if (use == _USEDENTRY) bytes_in_use += size;
+  return 0;
+}
+static size_t heap_in_use(void) {
+  bytes_in_use = 0;
+  _heap_walk(count_block);
+  return bytes_in_use;
+}
+
+/* Opens for writing and gives the size of the buffer, or the negated errno. */
+static long buffer_size(const char* name, const char* mode) {
+  size_t before = heap_in_use();
+  errno = 0;
+  FILE* stream = fopen(name, mode);
+  long size = -errno;
+  if (stream) {
+    for (size = -1; _filelength(_fileno(stream)) == 0; ++size) fputc('x', stream);
+    CHECK_EQ(fclose(stream), 0);
+  }
+  CHECK_EQ(heap_in_use(), before);
+  return size;
+}
+
+TEST(mode_strings) {
+  static const struct {
+    const char* mode;
+    long result;
+  } cases[] = {
+      {" wb+ ", 4096},
+      {"w+b BlkSize = 100 , lrecl=100,recfm=Vb", 100},
+      {"w,blksize=40000,blksize=7", 7},
+      {"w,blksize=0", 4096},
+      {"w,lrecl=5000", 4096},
+      {"w,blksize=32757,recfm=v,recfm=f", 32757},
+      {"w,blksize=32757,recfm=v", -ERT_BIGSIZE},
+      {"w,lrecl=32761", -ERT_BIGSIZE},
+      {"w,blksize=4294967297", -ERT_BIGSIZE},
+      {"w,lrecl=100,blksize=50", -ERT_BLKLRECL},
+      {"w,lrecl=1,blksize=0", -ERT_BLKLRECL},
+  };
+  static const char* const bad[] = {
+      NULL,           "",    "W",         "wt",         "wbb",       "w++",         "wblksize=1",
+      "w,,blksize=1", "w, ", "w,blksize", "w,blksize=", "w,recfm=u", "w,recfm=fbb", "w,type=disk"};
+  for (size_t i = 0; i < COUNT_OF(cases); ++i)
+    if (!CHECK_EQ(buffer_size("file", cases[i].mode), cases[i].result)) say(cases[i].mode);
+  for (size_t i = 0; i < COUNT_OF(bad); ++i) CHECK_EQ(buffer_size("file", bad[i]), -ERT_BADMODE);
+}
+
+TEST(dd_names) {
+  static const struct {
+    const char* setting;
+    long result;
+  } cases[] = {
+      {"DD:OUT=  plain  ", 4096},
+      {"DD:OUT= \"a, b\" , BLKSIZE ( 64 ) ,share(all), writethru(y),memory(n),lrecl(64)", 64},
+      {"DD:OUT=plain,blksize(32761)", -ERT_BIGSIZE},
+      {"DD:OUT=plain,lrecl(9),blksize(8)", -ERT_BLKLRECL},
+      {"DD:OUT=plain,blksize(8),lrecl(9)", -ERT_BLKLRECL},
+  };
+  static const char* const bad[] = {"DD:OUT= ",           "DD:OUT=\"\"",          "DD:OUT=\"open",
+                                    "DD:OUT=\"a\" b",     "DD:OUT=,share(all)",   "DD:OUT=a,share(all),",
+                                    "DD:OUT=a,share(no)", "DD:OUT=a,memory(yes)", "DD:OUT=a,blksize()",
+                                    "DD:OUT=a,blksize(1", "DD:OUT=a,recfm(f)",    "DD:OUT=a,lrecl(1) x"};
+  CHECK_EQ(buffer_size("dd:out", "w"), -ERT_BADNAME);
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    _putenv(cases[i].setting);
+    if (!CHECK_EQ(buffer_size("dd:out", "w"), cases[i].result)) say(cases[i].setting);
+  }
+  CHECK(exists("plain") && exists("a, b"));
+  for (size_t i = 0; i < COUNT_OF(bad); ++i) {
+    _putenv(bad[i]);
+    if (!CHECK_EQ(buffer_size("dd:out", "w"), -ERT_BADNAME)) say(bad[i]);
+  }
+  _putenv("DD:OUT=plain,blksize(64)");
+  CHECK_EQ(buffer_size("dd:out", "w,blksize=10"), 10);
+  CHECK_EQ(buffer_size("trimmed \t", "w"), 4096);
+  CHECK(exists("trimmed"));
+  CHECK_EQ(buffer_size("", "w"), -ERT_BADNAME);
+  CHECK_EQ(buffer_size("missing", "r+"), -ERT_NOTFOUND);
+  CHECK_EQ(buffer_size("no/folder", "w"), -ERT_HOSTERR);
+}
+
+SCENARIO(second_process) {
+  CHECK_FAILS(fopen("read", "r+"), NULL, ERT_INUSE);
+  CHECK_FAILS(fopen("read", "w"), NULL, ERT_INUSE);
+  CHECK(fopen("read", "r"));
+  CHECK_FAILS(fopen("none", "r"), NULL, ERT_INUSE);
+  _putenv("DD:ALL=all,share(all)");
+  CHECK(fopen("dd:all", "a"));
+}
+
+TEST(sharing_holds_between_processes) {
+  write_file("read", "kept", 4);
+  write_file("none", "", 0);
+  _putenv("DD:NONE=none,share(none)");
+  _putenv("DD:ALL=all,share(all)");
+  CHECK(fopen("read", "r") && fopen("dd:none", "r") && fopen("dd:all", "w"));
+  CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], test_arguments[0], "second_process", NULL), 0);
+  CHECK_EQ(_flushall(), 6);
+  CHECK_EQ(_fcloseall(), 3);
+  CHECK_STR(read_file("read", NULL), "kept");
+}
+
+TEST(a_final_ctrl_z_is_cut_before_text_is_added) {
+  static const char* const cases[][2] = {
+      {"a", "abc"}, {"r+", "cb"}, {"ab", "ab\32c"}, {"r+b", "cb\32"}, {"w", "c"}};
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    write_file("file", "ab\32", 3);
+    FILE* stream = fopen("file", cases[i][0]);
+    fputc('c', stream);
+    fclose(stream);
+    CHECK_STR(read_file("file", NULL), cases[i][1]);
+  }
+}
+
+TEST(a_mode_must_suit_the_handle) {
+  static const char* const modes[] = {"r", "w", "a", "r+", "w+", "a+"};
+  static const struct {
+    int flags;
+    const char* allowed;
+  } cases[] = {{O_RDONLY, "y-----"}, {O_WRONLY, "-yy---"}, {O_RDWR, "yyyyyy"}, {O_RDWR | O_APPEND, "y-y--y"}};
+  write_file("file", "abc", 3);
+  for (size_t i = 0; i < COUNT_OF(cases); ++i)
+    for (size_t j = 0; j < COUNT_OF(modes); ++j) {
+      int handle = _open("file", cases[i].flags);
+      _lseek(handle, 1, SEEK_SET);
+      if (cases[i].allowed[j] == 'y') {
+        FILE* stream = _fdopen(handle, modes[j]);
+        CHECK_EQ(ftell(stream), *modes[j] == 'a' ? 3 : 1);
+        CHECK_EQ(_fileno(stream), handle);
+        CHECK_EQ(_get_handle_flags(handle), HF_TEXT | (*modes[j] == 'a' ? HF_APPEND : 0));
+        fclose(stream);
+      } else {
+        CHECK_FAILS(_fdopen(handle, modes[j]), NULL, ERT_BADHANDLE);
+      }
+      CHECK_EQ(_close(handle), cases[i].allowed[j] == 'y' ? -1 : 0);
+    }
+  CHECK_FAILS(_fdopen(99, "r"), NULL, ERT_BADHANDLE);
+  CHECK_FAILS(_fdopen(0, "r,type=memory"), NULL, ERT_BADMODE);
+}
+
+TEST(reopening) {
+  size_t before = heap_in_use();
+  int lower = _dup(0);
+  FILE* stream = fopen("first", "w");
+  int handle = _fileno(stream);
+  _close(lower);
+  fputws(L"one", stream);
+  fgetc(stream); /* an error must not cost the output */
+  CHECK(freopen("second", "w", stream) == stream && _fileno(stream) == handle && fwide(stream, 0) == 0);
+  fputc('2', stream);
+  CHECK(freopen("", "rb", stream) == stream && fgetc(stream) == '2');
+  CHECK_FAILS(freopen("", "r,type=memory", stream), NULL, ERT_BADMODE);
+  CHECK_FAILS(freopen("missing", "r", stream), NULL, ERT_NOTFOUND);
+  CHECK_FAILS(fclose(stream), EOF, 0);
+  CHECK_EQ(_close(handle), -1);
+  CHECK_EQ(heap_in_use(), before);
+  CHECK_STR(read_file("first", NULL), "one");
+}
+
+TEST(memory_files) {
+  char text[8];
+  write_file("shadowed", "disk", 4);
+  CHECK_FAILS(fopen("shadowed", "r,type=memory"), NULL, ERT_NOTFOUND);
+  _putenv("DD:MEM=shadowed,memory(y)");
+  FILE *writer = fopen("dd:mem", "w"), *reader = fopen("shadowed", "r");
+  fputs("a\n\32", writer);
+  CHECK_FAILS(fread(text, 1, sizeof text, reader), 3, ERT_READEOF);
+  CHECK_FAILS(fopen("shadowed", "w"), NULL, ERT_INUSE);
+  CHECK_FAILS(_fileno(writer), -1, ERT_MEMSTREAM);
+  CHECK_FAILS(setvbuf(writer, NULL, _IOFBF, 0), 1, ERT_MEMSTREAM);
+  CHECK_FAILS(fseek(writer, 4, SEEK_SET), 1, ERT_SEEKRANGE);
+  CHECK(freopen("", "rb", reader) && !ferror(writer));
+  CHECK_FAILS(fseek(reader, 4, SEEK_SET), 1, ERT_SEEKRANGE);
+  CHECK_EQ(_fcloseall(), 2);
+  CHECK_STR(read_file("shadowed", NULL), "disk");
+
+  /* A position in a block that truncation has freed. */
+  fpos_t place;
+  writer = fopen("shadowed", "ab");
+  CHECK(fseek(writer, 10000, SEEK_SET) == 0 && fgetpos(writer, &place) == 0 && freopen("", "wb", writer));
+  CHECK_FAILS(fsetpos(writer, &place), 1, ERT_BADPOS);
+  fclose(writer);
+}
+
+TEST(temporary_files_go_when_closed) {
+  _mkdir("temporary");
+  _putenv("TMP=temporary");
+  FILE *first = tmpfile(), *ordinary = fopen("file", "w");
+  CHECK(tmpfile() && fputs("\n", first) == 1 && ftell(first) == 1);
+  rewind(first);
+  CHECK_EQ(fgetc(first), '\n');
+  CHECK_EQ(_rmdir("temporary"), -1);
+  _chdir("temporary");
+  CHECK_EQ(_rmtmp(), 2);
+  _chdir("..");
+  CHECK_EQ(_rmdir("temporary"), 0);
+  CHECK_EQ(fclose(ordinary), 0);
+}
+
+TEST(a_temporary_file_follows_no_planted_link) {
+  enum { kSymlink = 83 };
+  char name[L_tmpnam];
+  _putenv("TMP=.");
+  char* digits = strstr(tmpnam(name), ".CTN") - 5;
+  CHECK(digits[4]++ < '9');
+  strcpy(digits + 5, ".CTF");
+  CHECK_EQ(linux_call(kSymlink, (long)"victim", (long)(digits - 3), 0), 0);
+  FILE* stream = tmpfile();
+  CHECK(stream && !exists("victim"));
+  fclose(stream);
+}
+
+SCENARIO(temporary_files_in_memory) {
+  size_t before = heap_in_use();
+  FILE* stream = tmpfile();
+  CHECK_FAILS(_fileno(stream), -1, ERT_MEMSTREAM);
+  CHECK_FAILS(freopen("", "w", stream), NULL, ERT_BADNAME);
+  CHECK(fputs("data", stream) == 4 && fclose(stream) == 0);
+  CHECK_EQ(heap_in_use(), before);
+}
