@@ -43,6 +43,27 @@ bool is_shell(const char* program) {
   return false;
 }
 
+// The emulator disguises only the first of these two.
+bool is_emulated() {
+  char claimed[PATH_MAX] = "", actual[PATH_MAX] = "";
+  return readlink("/proc/self/exe", claimed, sizeof claimed - 1) > 0 &&
+         readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 && strcmp(claimed, actual) != 0;
+}
+
+// A shell knows nothing of the emulator, so a command that begins with the path of an i386 program is given
+// it.
+char* shell_command(const char* command) {
+  char* word = strndup(command, strcspn(command, " \t\n;&|<>"));
+  LinuxPath emulator;
+  bool emulate = word && strchr(word, '/') && access(word, X_OK) == 0 &&
+                 classify_program(word) == ProgramKind::kI386 && is_emulated() && find_emulator(emulator) &&
+                 !strchr(emulator.text, '\'');
+  free(word);
+  if (!emulate) return strdup(command);
+  char* text;
+  return asprintf(&text, "'%s' -- %s", emulator.text, command) < 0 ? nullptr : text;
+}
+
 // PATH as Linux programs read it. A directory on a drive that does not exist is left out.
 char* linux_search_path(const char* list) {
   char* text = nullptr;
@@ -118,7 +139,7 @@ void add_arguments(StringArray& argv, const char* program, const char* tail) {
   if (is_shell(program) && strncasecmp(tail, "/c", 2) == 0 && strchr(kBlanks, tail[2])) {
     argv.add("-c");
     argv.add("--");
-    argv.add(tail + 2 + strspn(tail + 2, kBlanks));
+    argv.adopt(shell_command(tail + 2 + strspn(tail + 2, kBlanks)));
     return;
   }
   char* argument = strdup(tail);

@@ -28,6 +28,7 @@ int open_terminal() {
 }
 
 bool set_key_mode() {
+  tcdrain(terminal);  // stops a background process here, before it takes the shell's own mode for the old one
   if (tcgetattr(terminal, &old_mode)) return false;
   termios mode = old_mode;
   mode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);

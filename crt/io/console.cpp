@@ -5,8 +5,8 @@
 #include <qel/sys.h>
 #include <string.h>
 
-#include "core/anchor.h"
 #include "core/guard.h"
+#include "core/local.h"
 #include "core/lock.h"
 #include "format/engines.h"
 
@@ -14,12 +14,19 @@ namespace {
 
 constexpr int kKeyWaits = 255;
 
+// A signal that was held back before the wait began ends it as well.
+template <class Call>
+HostError wait_for_keyboard(Call call) {
+  return interruptible(
+      [=] { return _CrtGetLocalData()->deferred_signals ? HOST_ERROR_INTERRUPTED : call(); });
+}
+
 HostError _getch_core(_KeyInfo* key) {
-  return interruptible([=] { return _SysKbdCharIn(key); });
+  return wait_for_keyboard([=] { return _SysKbdCharIn(key); });
 }
 
 HostError _cgets_core(char* buffer, unsigned* length) {
-  return interruptible([=] { return _SysKbdStringIn(buffer, length); });
+  return wait_for_keyboard([=] { return _SysKbdStringIn(buffer, length); });
 }
 
 int take(int byte, unsigned& count) {
