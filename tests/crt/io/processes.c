@@ -1,0 +1,188 @@
+/* Child processes. The program is its own child, by way of its SCENARIOs. */
+#include <direct.h>
+#include <fcntl.h>
+#include <process.h>
+#include <qel/sys.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "check.h"
+
+enum { kLinuxChmod = 15, kLinuxSignal = 48, kLinuxSymlink = 83 };
+
+#define SELF (test_arguments[0])
+
+static void link_self(const char* name) { linux_call(kLinuxSymlink, (long)SELF, (long)name, 0); }
+static const char* output(void) { return read_file("output", NULL); }
+
+SCENARIO(echo) {
+  FILE* out = fopen("output", "wb");
+  for (char** argument = test_arguments; *argument; ++argument) fprintf(out, "[%s]", *argument);
+  fprintf(out, "%s", getenv("NOTE") ? getenv("NOTE") : "");
+  exit(42);
+}
+
+SCENARIO(write_to) { exit(_write(atoi(test_arguments[2]), "mine", 4) == 4); }
+
+TEST(arguments) {
+  CHECK_EQ(_spawnl(P_WAIT, SELF, "my name", "echo", "$(x);`y`|*>'z'&\n", "C:\\dir\\", NULL), 42);
+  CHECK_STR(output(), "[my name][echo][$(x);`y`|*>'z'&\n][C:\\dir\\]");
+  _spawnl(P_WAIT, SELF, "n", "echo", "a b", "\"c d\"", "\"\"", "e\\\"f", "\"g\\\\\"", NULL);
+  CHECK_STR(output(), "[n][echo][a][b][c d][][e\"f][g\\]");
+}
+
+TEST(every_form) {
+  char *argv[] = {"n", "echo", NULL}, *envp[] = {"", "NOTE=given", NULL};
+  _mkdir("bin");
+  link_self("bin/listed.exe");
+  char* path = strdup(getenv("PATH") - strlen("PATH="));
+  _putenv("NOTE=inherited");
+  _putenv("PATH=missing;bin");
+#define RUNS(call, note) (remove("output"), CHECK_EQ(call, 42) && CHECK_STR(output(), "[n][echo]" note))
+  RUNS(_spawnv(P_WAIT, SELF, argv), "inherited");
+  RUNS(_spawnve(P_WAIT, SELF, argv, envp), "given");
+  RUNS(_spawnvp(P_WAIT, "listed", argv), "inherited");
+  RUNS(_spawnvpe(P_WAIT, "listed", argv, envp), "given");
+  RUNS(_spawnle(P_WAIT, SELF, "n", "echo", NULL, envp), "given");
+  RUNS(_spawnlp(P_WAIT, "LISTED  ", "n", "echo", NULL), "inherited");
+  RUNS(_spawnlpe(P_WAIT, "listed.exe", "n", "echo", NULL, envp), "given");
+  CHECK_FAILS(_spawnv(P_WAIT, "listed", argv), -1, ENOENT);
+  CHECK_FAILS(_spawnvp(P_WAIT, "listed.", argv), -1, ENOENT);
+  _putenv(path);
+  _putenv("NOTE");
+}
+
+TEST(finding_the_program) {
+  link_self("plain");
+  CHECK_EQ(_spawnl(P_WAIT, "plain", "", "echo", NULL), 42);
+  CHECK_STR(output(), "[plain][echo]");
+  link_self("plain.exe");
+  CHECK_EQ(_spawnl(P_WAIT, "plain", "", "echo", NULL), 42);
+  CHECK_STR(output(), "[plain.EXE][echo]");
+
+  write_file("false", "only data", 9);
+  CHECK_EQ(_spawnlp(P_WAIT, "false", NULL), 1);
+  CHECK_EQ(_spawnl(P_WAIT, "\\bin\\sh", "sh", "-c", "\"exit 255\"", NULL), 255);
+}
+
+TEST(start_failures) {
+  CHECK_FAILS(_spawnl(3, SELF, "n", NULL), -1, EINVAL);
+  CHECK_FAILS(_spawnlp(P_WAIT, "no-such-program", "n", NULL), -1, ENOENT);
+  CHECK_FAILS(_execl("  ", "n", NULL), -1, ENOENT);
+  write_file("text.exe", "echo", 4);
+  CHECK_FAILS(_spawnl(P_WAIT, "text", "n", NULL), -1, ENOEXEC);
+  write_file("script", "#!/bin/sh\nexit 6\n", 17);
+  CHECK_FAILS(_spawnl(P_NOWAIT, "script", "n", NULL), -1, EACCES);
+  linux_call(kLinuxChmod, (long)"script", 0755, 0);
+  CHECK_EQ(_spawnl(P_WAIT, "script", "n", NULL), 6);
+
+  char start[600];
+  int self = _open(SELF, O_RDONLY | O_BINARY);
+  write_file("cut.exe", start, _read(self, start, sizeof start));
+  _close(self);
+  linux_call(kLinuxChmod, (long)"cut.exe", 0755, 0);
+  CHECK_FAILS(_spawnl(P_WAIT, "cut", "n", NULL), -1, ENOEXEC);
+  CHECK_FAILS(_wait(NULL), -1, ECHILD);
+}
+
+TEST(inherited_handles) {
+  char number[12];
+  int shared = _open("inherited", O_WRONLY | O_CREAT, 0x180);
+  int private = _open("private", O_WRONLY | O_CREAT | O_NOINHERIT, 0x180);
+  CHECK_EQ(_spawnl(P_WAIT, SELF, "n", "write_to", _itoa(shared, number, 10), NULL), 1);
+  CHECK_EQ(_spawnl(P_WAIT, SELF, "n", "write_to", _itoa(private, number, 10), NULL), 0);
+  _close(shared);
+  _close(private);
+  CHECK_STR(read_file("inherited", NULL), "mine");
+}
+
+static int start_shell(const char* command) { return _spawnlp(P_NOWAIT, "cmd", "cmd", "/c", command, NULL); }
+
+TEST(waiting) {
+  int status, slow = start_shell("until test -e go; do sleep 0.05; done; exit 7"),
+              quick = start_shell("exit 9");
+  CHECK(_wait(&status) == quick && status == 9 << 8);
+  CHECK_FAILS(_cwait(&status, quick, WAIT_CHILD), -1, ECHILD);
+  CHECK_FAILS(_cwait(&status, slow, 2), -1, EINVAL);
+  write_file("go", "", 0);
+  CHECK(_cwait(&status, slow, WAIT_CHILD) == slow && status == 7 << 8);
+
+  CHECK_FAILS(_cwait(&status, start_shell("kill -9 $$"), WAIT_CHILD), -1, ERT_CHILDFAIL);
+  CHECK_EQ(status, HOST_END_KILLED);
+  CHECK_EQ(system("kill -9 $$"), 99);
+
+  int parent = start_shell("(sleep 0.3; echo late > output) & exit 3");
+  CHECK(_cwait(&status, parent, WAIT_GRANDCHILD) == parent && status == 3 << 8);
+  CHECK_STR(output(), "late\n");
+}
+
+static void run_commands(void* failures) {
+  for (int i = 0; i < 5; ++i) *(int*)failures += system("exit 5") != 5;
+  /* A thread other than the first has the keyboard's signals blocked. */
+  *(int*)failures += system("kill -INT $$; exit 1") != 99;
+}
+
+TEST(wait_leaves_other_threads_their_children) {
+  int failures = 0, child = start_shell("sleep 0.5");
+  int thread = _beginthread(run_commands, NULL, 65536, &failures);
+  CHECK_EQ(_wait(NULL), child);
+  _SysWaitThread(thread);
+  CHECK_EQ(failures, 0);
+}
+
+TEST(commands) {
+  CHECK_EQ(system(NULL), 1);
+  CHECK_EQ(system("echo \"a  b\" 'c\\' | tr a A > output; exit 4"), 4);
+  CHECK(strncmp(output(), "A  b c\\", 7) == 0);
+  link_self("own");
+  CHECK_EQ(system("./own echo 'a b' > /dev/null"), 42);
+  CHECK_STR(output(), "[./own][echo][a b]");
+
+  enum { kLinuxBrokenPipe = 13, kIgnore = 1 };
+  linux_call(kLinuxSignal, kLinuxBrokenPipe, kIgnore, 0);
+  CHECK_EQ(system("kill -PIPE $$"), 99);
+
+  char* envp[] = {"PATH=C:\\usr\\bin;q:\\gone;sub\\dir;/bin", NULL};
+  _spawnle(P_WAIT, "/bin/sh", "sh", "/c", "echo $PATH > output", NULL, envp);
+  CHECK_STR(output(), "/usr/bin:sub/dir:/bin\n");
+
+  _putenv("COMSPEC=/bin/bash");
+  CHECK_EQ(system("[[ a < b ]] && exit 8"), 8);
+  _putenv("COMSPEC=missing.exe");
+  CHECK_EQ(system(NULL), 0);
+  CHECK_FAILS(system("exit 0"), -1, ENOENT);
+  _putenv("COMSPEC");
+}
+
+TEST(environment_larger_than_a_tile) {
+  enum { kSize = 70000 };
+  char* big = calloc(kSize + 1, 1);
+  char* envp[] = {memcpy(memset(big, 'x', kSize), "BIG=", 4), "LAST=here", NULL};
+  _spawnle(P_WAIT, "/bin/sh", "sh", "/c", "echo ${#BIG} $LAST > output", NULL, envp);
+  CHECK_STR(output(), "69996 here\n");
+}
+
+static void not_reached(void) { say("FAILED: an exit function ran\n"); }
+
+SCENARIO(replace_self) {
+  atexit(not_reached);
+  printf("buffered");
+  fputs("kept", fopen("unclosed", "w"));
+  _execlp("sh", "sh", "/c", "sleep 0.2; echo child > output; exit 5", NULL);
+  exit(1);
+}
+
+SCENARIO(overlay) {
+  int status, child = _spawnl(P_NOWAIT, SELF, "n", "replace_self", NULL);
+  CHECK(_cwait(&status, child, WAIT_GRANDCHILD) == child && status == 0);
+  CHECK_STR(output(), "child\n");
+  CHECK_STR(read_file("unclosed", NULL), "kept");
+}
+
+TEST(modules) {
+  unsigned long module;
+  CHECK_FAILS(_loadmod("missing", &module), -1, ERT_NOMODULE);
+  CHECK_FAILS(_freemod(12345), -1, ERT_HOSTERR);
+}
