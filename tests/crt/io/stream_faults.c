@@ -4,6 +4,7 @@
 #include <qel/sys.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "check.h"
@@ -68,6 +69,25 @@ TEST(a_full_disk_is_reported) {
   clearerr(stream);
   CHECK_EQ(fclose(stream), 0);
   CHECK_STR(read_file("file", NULL), "");
+}
+
+static char snatched[FILENAME_MAX];
+
+/* Calls every name free, and then takes the first one itself. */
+HostError HostQueryPathInfo(const char* name, unsigned level, void* buffer, unsigned size) {
+  if (level == HOST_INFO_FULL_NAME) {
+    strncpy(buffer, name, size);
+    return HOST_OK;
+  }
+  if (!*snatched) write_file(strcpy(snatched, name), "theirs", 6);
+  return HOST_ERROR_FILE_NOT_FOUND;
+}
+
+TEST(tmpfile_leaves_a_name_to_whoever_is_quicker) {
+  _putenv("TMP=");
+  FILE* stream = tmpfile();
+  CHECK(stream && fclose(stream) == 0 && strstr(snatched, ".CTF"));
+  CHECK_STR(read_file(snatched, NULL), "theirs");
 }
 
 static volatile int interrupts;

@@ -217,19 +217,6 @@ TEST(temporary_files_go_when_closed) {
   CHECK_EQ(fclose(ordinary), 0);
 }
 
-TEST(a_temporary_file_follows_no_planted_link) {
-  enum { kSymlink = 83 };
-  char name[L_tmpnam];
-  _putenv("TMP=.");
-  char* digits = strstr(tmpnam(name), ".CTN") - 5;
-  CHECK(digits[4]++ < '9');
-  strcpy(digits + 5, ".CTF");
-  CHECK_EQ(linux_call(kSymlink, (long)"victim", (long)(digits - 3), 0), 0);
-  FILE* stream = tmpfile();
-  CHECK(stream && !exists("victim"));
-  fclose(stream);
-}
-
 SCENARIO(temporary_files_in_memory) {
   size_t before = heap_in_use();
   FILE* stream = tmpfile();
