@@ -94,7 +94,7 @@ void discard(Search* search) {
 }
 
 // Leaves the file's name in `candidate`, which holds the directory at first.
-bool look_in(char* candidate, const char* name, bool program) {
+bool look_in(char* candidate, const char* name, bool must_run) {
   size_t length = strlen(candidate);
   const char* separator = length && candidate[length - 1] != ':' ? "/" : "";
   if (unsigned(snprintf(candidate + length, PATH_MAX - length, "%s%s", separator, name)) >= PATH_MAX - length)
@@ -102,7 +102,7 @@ bool look_in(char* candidate, const char* name, bool program) {
   LinuxPath path;
   struct stat status;
   return !path.resolve(candidate) && stat(path.text, &status) == 0 && !S_ISDIR(status.st_mode) &&
-         (!program || access(path.text, X_OK) == 0);
+         (!must_run || access(path.text, X_OK) == 0);
 }
 
 }  // namespace
@@ -142,10 +142,11 @@ HostError HostFindClose(HostSearch handle) {
 HostError HostSearchPath(unsigned control, const char* list, const char* name, char* buffer, unsigned size) {
   SystemScope scope;
   bool program = control & HOST_SEARCH_PROGRAM;
+  bool must_run = program && !strchr(basename(name), '.');
   char candidate[PATH_MAX] = "";
-  bool found = control & HOST_SEARCH_CURRENT_FIRST && look_in(candidate, name, program);
+  bool found = control & HOST_SEARCH_CURRENT_FIRST && look_in(candidate, name, must_run);
   for (DirectoryList directories(list); !found && directories.next(candidate);)
-    found = look_in(candidate, name, program);
+    found = look_in(candidate, name, must_run);
   if (found) return HostQueryPathInfo(candidate, HOST_INFO_FULL_NAME, buffer, size);
   if (program && strcasecmp(name, "cmd.exe") == 0)
     return HostQueryPathInfo("C:/bin/sh", HOST_INFO_FULL_NAME, buffer, size);

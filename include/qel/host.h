@@ -180,7 +180,8 @@ HostError HostFindClose(HostSearch __search);
 
 enum {
   HOST_SEARCH_CURRENT_FIRST = 0x01,
-  HOST_SEARCH_PROGRAM = 0x10 /* skips what may not be run, and knows the stand-in for cmd.exe */
+  /* A file without an extension counts only if it may be run, and /bin/sh stands in for cmd.exe. */
+  HOST_SEARCH_PROGRAM = 0x10
 };
 
 /* Gives the full name of the first file `name` in a list of directories separated by ";". */

@@ -54,6 +54,20 @@ TEST(every_form) {
   _putenv("NOTE");
 }
 
+/* The first three arguments travel in registers, past slots that hold rubbish. */
+TEST(call_with_a_marker) {
+  int result = P_WAIT;
+  const char *path = SELF, *name = "marked", *scenario = "echo";
+  __asm__ volatile(
+      "pushl $0; pushl %3; pushl $-1; pushl $-1; pushl $-1; call _spawnl;"
+      ".byte 0xA9; .long 0x540000; addl $20, %%esp"
+      : "+a"(result), "+d"(path), "+c"(name)
+      : "S"(scenario)
+      : "memory");
+  CHECK_EQ(result, 42);
+  CHECK_STR(output(), "[marked][echo]");
+}
+
 TEST(finding_the_program) {
   link_self("plain");
   CHECK_EQ(_spawnl(P_WAIT, "plain", "", "echo", NULL), 42);
@@ -73,6 +87,7 @@ TEST(start_failures) {
   CHECK_FAILS(_execl("  ", "n", NULL), -1, ENOENT);
   write_file("text.exe", "echo", 4);
   CHECK_FAILS(_spawnl(P_WAIT, "text", "n", NULL), -1, ENOEXEC);
+  CHECK_FAILS(_spawnlp(P_WAIT, "text", "n", NULL), -1, ENOEXEC);
   write_file("script", "#!/bin/sh\nexit 6\n", 17);
   CHECK_FAILS(_spawnl(P_NOWAIT, "script", "n", NULL), -1, EACCES);
   linux_call(kLinuxChmod, (long)"script", 0755, 0);
