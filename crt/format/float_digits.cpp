@@ -137,7 +137,7 @@ bool increment(char* digits, int length) {
 
 }  // namespace
 
-Decimal __ld_to_digits(const BinaryFloat& x, int ndigits, int fixed, char* buffer) {
+DecimalDigits __ld_to_digits(const BinaryFloat& x, int ndigits, int fixed, char* buffer) {
   int exponent = 0, written = 0;
   auto wanted = [&] {
     return fixed ? int(min<int64_t>(max(exponent + int64_t{ndigits}, int64_t{-1}), fixed)) : ndigits;

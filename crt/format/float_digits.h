@@ -4,7 +4,7 @@
 #include "format/binary_float.h"
 
 // Stands for 0.d1d2... * 10^exponent. The exponent of zero is 0.
-struct Decimal {
+struct DecimalDigits {
   const char* digits;
   int length;
   int exponent;
@@ -16,7 +16,7 @@ constexpr int kMostDigits = 342;
 // Rounds the magnitude of a finite value to nearest, ties to even. With `fixed` 0 the result has `ndigits`
 // digits. Otherwise it ends `ndigits` places after the point, but has at most `fixed` digits. Once the
 // digits identify the value among those of its type, zeros follow. The text in `buffer` is terminated.
-Decimal __ld_to_digits(const BinaryFloat& x, int ndigits, int fixed, char* buffer);
+DecimalDigits __ld_to_digits(const BinaryFloat& x, int ndigits, int fixed, char* buffer);
 
 // The letter, a sign and at least two digits, not terminated. Gives the length.
 constexpr size_t kLongestExponent = sizeof "e+4932" - 1;

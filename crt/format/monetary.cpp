@@ -186,7 +186,7 @@ class Amount {
 
   void write_digits() {
     char buffer[kMostDigits + 1];
-    Decimal number = __ld_to_digits(value_, min<unsigned>(spec_.places, INT_MAX), kMostDigits, buffer);
+    DecimalDigits number = __ld_to_digits(value_, min<unsigned>(spec_.places, INT_MAX), kMostDigits, buffer);
     // Digits are counted from the first after the point, and are zeros outside of those generated.
     auto digit = [&](int place) {
       unsigned index = unsigned(number.exponent) + place;

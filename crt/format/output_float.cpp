@@ -12,7 +12,7 @@ constexpr int kMostPrecision = 22, kMostFixedDigits = 23;
 constexpr int kSmallestPlainExponent = -3;
 
 struct Layout {
-  Decimal number;
+  DecimalDigits number;
   int point;      // the digits before the point; below 1, minus the zeros between the point and the digits
   size_t places;  // after the point
   bool has_exponent;
@@ -25,12 +25,12 @@ Layout choose_layout(const BinaryFloat& x, const FormatSpec& spec, char* buffer)
       return {__ld_to_digits(x, min(precision, kMostPrecision - 1) + 1, 0, buffer), 1, size_t(precision),
               true};
     case 'f': {
-      Decimal number = __ld_to_digits(x, min(precision, kMostPrecision), kMostFixedDigits, buffer);
+      DecimalDigits number = __ld_to_digits(x, min(precision, kMostPrecision), kMostFixedDigits, buffer);
       return {number, number.exponent, size_t(precision), false};
     }
   }
   precision = max(precision, 1);
-  Decimal number = __ld_to_digits(x, min(precision, kMostPrecision), 0, buffer);
+  DecimalDigits number = __ld_to_digits(x, min(precision, kMostPrecision), 0, buffer);
   bool has_exponent = number.exponent > precision || number.exponent < kSmallestPlainExponent;
   int point = has_exponent ? 1 : number.exponent;
   if (spec.flags & kAlternate) return {number, point, size_t(precision) - point, has_exponent};
