@@ -49,11 +49,6 @@ Real jn_or_zero(unsigned n, Real x) {
   return 2 * x87::square_root(n) * kernel::exp2(-256.0L / n) > magnitude(x) ? 0 : kernel::jn(n, x);
 }
 
-Real yn_or_infinity(unsigned n, Real x) {
-  constexpr Real kBits = 4 * 1024.6514961294722L / 3;
-  return 2 * x87::square_root(n * kernel::exp2(-kBits / n)) > x ? -HUGE_VAL : kernel::yn(n, x);
-}
-
 }  // namespace
 
 extern "C" double _j0(double x) { return fixed_order("_j0", x, kernel::j0); }
@@ -92,7 +87,7 @@ extern "C" double _yn(int order, double x) {
   if (n <= 1) return n ? sign * _y1(x) : _y0(x);
 
   call.first = n;
-  double result = compute(x, [n](Real argument) { return yn_or_infinity(n, argument); });
+  double result = compute(x, [n](Real argument) { return kernel::yn(n, argument); });
   if (result < -DBL_MAX) return overflow(call);
   return magnitude(result) < DBL_MIN ? underflow(call) : sign * result;
 }

@@ -7,7 +7,8 @@ namespace {
 
 using enum MathFunction;
 
-constexpr uint16_t kCeilControl = 0x0B63, kFloorControl = 0x0763;
+// The caller's flags stay, so everything is masked: an old flag would trap as soon as it was unmasked.
+constexpr uint16_t kCeilControl = CW_DEFAULT | RC_UP, kFloorControl = CW_DEFAULT | RC_DOWN;
 
 template <class T>
 T round_under(uint16_t control, T x) {

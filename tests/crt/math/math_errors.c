@@ -106,7 +106,7 @@ static const struct Case {
     {TWO(call_jn, 1000, 100),       0, ERANGE, _MATH_UNDERFLOW,   0,          0, "_jn"},
     {TWO(call_yn, -2, -1),       -INF, EDOM,   _MATH_DOMAIN,      0,          0, "_yn"},
     {TWO(call_yn, 0, 1e16),         0, ERANGE, _MATH_TOTAL_LOSS,  0,          0, "_yn"},
-    {TWO(call_yn, 2, 1e-110),    -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
+    {TWO(call_yn, 2, 1e-160),    -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
     {TWO(call_yn, 600, 125),     -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
     /* clang-format on */
 };

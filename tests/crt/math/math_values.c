@@ -117,6 +117,14 @@ TEST(an_old_flag_is_no_error) {
   CHECK_EQ(errno, 0);
 }
 
+/* Unmasking an exception whose flag is set makes it pending, and a real x87 then traps. */
+TEST(an_old_flag_does_not_trap_in_ceil_or_floor) {
+  enum { kPending = 0x80 };
+  volatile double zero = 0, infinity = 1 / zero;
+  CHECK(ceil(1.5) == 2 && floor(-1.5) == -2 && infinity == HUGE_VAL);
+  CHECK_EQ(_status87() & (EM_ZERODIVIDE | kPending), EM_ZERODIVIDE);
+}
+
 TEST(special_functions) {
   CHECK(is_near(_erf(-0.5), __builtin_erfl(-0.5), DBL_EPSILON));
   CHECK(is_near(_erfc(12), __builtin_erfcl(12), DBL_EPSILON));
@@ -126,6 +134,8 @@ TEST(special_functions) {
   CHECK(is_near(_y0(0.5), __builtin_y0l(0.5), 1e-15) && is_near(_y1(1e15), __builtin_y1l(1e15), 1e-15));
   CHECK(is_near(_jn(50, 1), __builtin_jnl(50, 1), 1e-15) && is_near(_jn(-3, 7), __builtin_jnl(-3, 7), 1e-15));
   CHECK(is_near(_yn(-3, 7), __builtin_ynl(-3, 7), 1e-15) && _yn(-1, 2) == -_y1(2) && _jn(-1, 2) == -_j1(2));
+  CHECK(is_near(_yn(100, 0.125), __builtin_ynl(100, 0.125), 1e-15));
+  CHECK(is_near(_yn(2, 1e-150), __builtin_ynl(2, 1e-150), 1e-15));
 }
 
 TEST(huge_orders_and_arguments_end_soon) {
