@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "format/characters.h"
 #include "format/decimal_number.h"
+#include "math/x87.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ Float __strtod_common(const Char* text, Char** end, unsigned options) {
   if (end) *end = const_cast<Char*>(text);
   Float value;
   if (!__digits_to_ld(number, &value) && options & kSetErrno) errno = ERANGE;
+  clear_exception_flags();  // like the mathematical functions, these report through errno alone
   return value;
 }
 

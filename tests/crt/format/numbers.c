@@ -164,6 +164,12 @@ TEST(the_x87_is_left_alone) {
   CHECK_STR(text, "3.33333333333333e-01 2");
 }
 
+TEST(reading_a_number_clears_the_exception_flags) {
+  volatile double zero = 0, infinity = 1 / zero;
+  CHECK(strtod("1e999", NULL) == infinity);
+  CHECK_EQ(_status87() & MCW_EM, 0);
+}
+
 TEST(the_buffer_for_digits_needs_memory) {
   int point, negative;
   char text[] = "old";
