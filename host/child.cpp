@@ -60,7 +60,7 @@ struct Launch {
 // Gives Linux's error number. It comes through a pipe, because under the emulator vfork shares no memory.
 int execute(const Launch& launch, pid_t& id) {
   if (!launch.argv || !launch.envp) return ENOMEM;
-  SystemScope scope(&child_start_mutex);
+  ChildStart starting;
   int report[2];
   if (pipe2(report, O_CLOEXEC)) return errno;
   sigset_t all, mask;

@@ -19,6 +19,10 @@ flock range(short type, Region region, off_t offset, off_t length) {
   return {type, SEEK_SET, kFirstRegion + region * kRegionSize + offset, length, 0};
 }
 
+pthread_mutex_t child_start_mutex = PTHREAD_MUTEX_INITIALIZER;
+// Linux lets the parent go on a moment before it has dropped the child's copies. By this time it has.
+uint64_t settled_ms;
+
 bool is_marked(int descriptor, Region first, int count) {
   auto look = [=] {
     flock other = range(F_WRLCK, first, 0, count * kRegionSize);
@@ -28,12 +32,19 @@ bool is_marked(int descriptor, Region first, int count) {
   if (!look()) return false;
   // The mark may be that of a handle just closed, which a child that is being started still holds.
   SystemScope scope(&child_start_mutex);
-  return look();
+  for (; look(); HostSleep(1))
+    if (now_ms() >= settled_ms) return true;
+  return false;
 }
 
 }  // namespace
 
-pthread_mutex_t child_start_mutex = PTHREAD_MUTEX_INITIALIZER;
+ChildStart::ChildStart() : scope_(&child_start_mutex) {}
+
+ChildStart::~ChildStart() {
+  constexpr unsigned kSettlingMs = 100;
+  settled_ms = now_ms() + kSettlingMs;
+}
 
 bool claim_sharing(int descriptor, unsigned mode) {
   unsigned access = mode & HOST_ACCESS_MASK, deny = mode & HOST_DENY_MASK;

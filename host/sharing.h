@@ -12,7 +12,14 @@ bool claim_sharing(int descriptor, unsigned mode);
 // Has anybody opened this regular file through HostOpen? Called inside a SystemScope.
 bool is_in_use(const char* path);
 
-// Held while a new child has copies of all the process's descriptors, and so of their claims.
-extern pthread_mutex_t child_start_mutex;
+// Spans the start of a child, which has copies of all the process's descriptors, and so of their claims.
+class ChildStart {
+ public:
+  ChildStart();
+  ~ChildStart();
+
+ private:
+  SystemScope scope_;
+};
 
 #pragma GCC visibility pop

@@ -147,6 +147,23 @@ TEST(wait_leaves_other_threads_their_children) {
   CHECK_EQ(failures, 0);
 }
 
+static volatile int keep_opening = 1;
+
+static void open_and_remove(void* failures) {
+  while (keep_opening) {
+    FILE* stream = fopen("fleeting", "w");
+    *(int*)failures += !stream || fclose(stream) || remove("fleeting");
+  }
+}
+
+TEST(a_starting_child_keeps_no_file_in_use) {
+  int failures = 0, thread = _beginthread(open_and_remove, NULL, 65536, &failures);
+  for (int i = 0; i < 60; ++i) _spawnl(P_WAIT, "/bin/true", "true", NULL);
+  keep_opening = 0;
+  _SysWaitThread(thread);
+  CHECK_EQ(failures, 0);
+}
+
 TEST(commands) {
   CHECK_EQ(system(NULL), 1);
   CHECK_EQ(system("echo \"a  b\" 'c\\' | tr a A > output; exit 4"), 4);
