@@ -1,4 +1,5 @@
 // The engine of the printf families, for bytes and for wide characters.
+#include <qel/runtime.h>
 #include <stdlib.h>
 
 #include "format/field.h"
@@ -289,4 +290,8 @@ int __wdofmto(int kind, void* target, const wchar_t* format, va_list arguments, 
   if (!format) return -1;
   if (kind == kToStream) return print_to_stream(static_cast<FILE*>(target), format, arguments, treatment);
   return print_to_string(static_cast<wchar_t*>(target), -kind, format, arguments, treatment);
+}
+
+extern "C" int __format_bounded(char* buffer, unsigned size, const char* format, va_list arguments) {
+  return format ? print_to_string(buffer, size, format, arguments, kIeee) : -1;
 }

@@ -1,5 +1,6 @@
 // _read and _write.
 #include <limits.h>
+#include <qel/runtime.h>
 #include <qel/sys.h>
 #include <string.h>
 
@@ -73,13 +74,20 @@ int read_text(int handle, char* text, unsigned size) {
   return count;
 }
 
-HostError write_text(int handle, const char* data, const char* end) {
+// Leaves `data` and `owes_lf` at what is still to be written.
+HostError write_text(int handle, const char*& data, const char* end, bool& owes_lf) {
   char block[4096];
-  for (bool owes_lf = false; data != end;) {
-    unsigned written;
-    if (HostError error =
-            _SysWriteFile(handle, block, expand_line_ends(data, end, block, sizeof block, owes_lf), &written))
+  while (data != end) {
+    const char* start = data;
+    bool owed = owes_lf;
+    unsigned written = 0;
+    if (HostError error = _SysWriteFile(
+            handle, block, expand_line_ends(data, end, block, sizeof block, owes_lf), &written)) {
+      data = start;
+      owes_lf = owed;
+      expand_line_ends(data, end, block, written, owes_lf);
       return error;
+    }
   }
   return HOST_OK;
 }
@@ -91,18 +99,33 @@ extern "C" int _read(int handle, void* buffer, unsigned size) {
                                                                       size);
 }
 
-extern "C" int _write(int handle, const void* data, unsigned size) {
-  unsigned flags = _get_handle_flags(handle), count;
+extern "C" int __write_resumable(int handle, const void* data, unsigned size, unsigned* taken,
+                                 char* cr_written) {
+  *taken = 0;
+  unsigned flags = _get_handle_flags(handle), position;
   if (flags & HF_APPEND && !(flags & HF_NOSEEK)) {
-    HostError error = _SysSetFilePtr(handle, 0, SEEK_END, &count);
+    HostError error = _SysSetFilePtr(handle, 0, SEEK_END, &position);
     if (error == HOST_ERROR_SEEK_ON_DEVICE)
       _or_handle_flags(handle, HF_NOSEEK);
     else if (error)
       return fail_host(error, kWriteErrors, -1);
   }
   size = min(size, UINT_MAX - 1);  // so that success is never -1
-  auto* bytes = static_cast<const char*>(data);
-  HostError error =
-      flags & HF_TEXT ? write_text(handle, bytes, bytes + size) : _SysWriteFile(handle, data, size, &count);
+  HostError error;
+  if (flags & HF_TEXT) {
+    const char *start = static_cast<const char*>(data), *next = start;
+    bool owes_lf = *cr_written;
+    error = write_text(handle, next, start + size, owes_lf);
+    *taken = next - start;
+    *cr_written = owes_lf;
+  } else {
+    error = _SysWriteFile(handle, data, size, taken);
+  }
   return error ? fail_host(error, kWriteErrors, -1) : size;
+}
+
+extern "C" int _write(int handle, const void* data, unsigned size) {
+  unsigned taken;
+  char cr_written = 0;
+  return __write_resumable(handle, data, size, &taken, &cr_written);
 }

@@ -71,6 +71,15 @@ HostError _PrintErrMsg(int __number, const char* const* __inserts, unsigned __co
 /* Gives the handle that is in force afterwards. */
 int _set_crt_msg_handle(int __handle);
 
+/* ---- For the classic streams ---- */
+
+/* _write that also tells how much of the data a failed call took. When a text line end was cut in two, it
+   sets *cr_written, which starts as 0; a call with the rest of the data then sends only the LF. */
+int __write_resumable(int __handle, const void* __data, unsigned __size, unsigned* __taken,
+                      char* __cr_written);
+/* _vsprintfieee that gives -1 when the text and its terminator need more than `size` bytes. */
+int __format_bounded(char* __buffer, unsigned __size, const char* __format, __qel_va_list __arguments);
+
 /* ---- Defined by a module that wants an entry routine. 0 from an attach fails the load. ---- */
 
 __attribute__((__visibility__("hidden"))) HostLibraryEntry _DLL_InitTerm;
