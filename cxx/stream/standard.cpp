@@ -1,0 +1,88 @@
+// The life of cin, cout, cerr and clog.
+#include <fstream.h>
+#include <stdiostream.h>
+
+#include <new>
+
+#include "common/static_table.h"
+
+int Iostream_init::initcount, Iostream_init::stdstatus;
+
+namespace {
+
+enum Status { kAbsent, kOnHandles, kOnStdio };
+
+// Room for an object that is built and destroyed by hand.
+template <class T>
+struct Storage {
+  T* object() { return __builtin_launder(reinterpret_cast<T*>(bytes)); }
+  alignas(T) char bytes[sizeof(T)];
+};
+
+ostream_withassign* const kOutputs[] = {&cout, &cerr, &clog};
+Storage<filebuf> file_buffers[4];
+Storage<Iostream_init> library_user;
+streambuf* iostream_cleanup[count_of(kOutputs)];
+
+void tie_to_cout() {
+  cin.tie(&cout);
+  cerr.tie(&cout);
+  clog.tie(&cout);
+}
+
+void flush_stdio() {
+  fflush(stdout);
+  fflush(stderr);
+}
+
+void build_streams(int) {
+  new (&library_user) Iostream_init;
+  for (size_t i = 0; i < count_of(kOutputs); ++i) iostream_cleanup[i] = kOutputs[i]->rdbuf();
+}
+
+void destroy_streams(int) {
+  // A buffer that the program assigned may be gone by now, so it must not be reached through a tie either.
+  for (size_t i = 0; i < count_of(kOutputs); ++i) {
+    kOutputs[i]->tie(nullptr);
+    if (kOutputs[i]->rdbuf() == iostream_cleanup[i]) kOutputs[i]->flush();
+  }
+  for (size_t i = count_of(kOutputs); i--;) kOutputs[i]->~ostream_withassign();
+  cin.~istream_withassign();
+  library_user.object()->~Iostream_init();
+}
+
+STATIC_RECORD streams_record = {destroy_streams, build_streams, kStandardStreamsPriority};
+
+}  // namespace
+
+Iostream_init::Iostream_init() {
+  if (++initcount > 1) return;
+  *new (&cin) istream_withassign = new (&file_buffers[0]) filebuf(_fileno(stdin));
+  *new (&cout) ostream_withassign = new (&file_buffers[1]) filebuf(_fileno(stdout));
+  *new (&cerr) ostream_withassign = new (&file_buffers[2]) filebuf(_fileno(stderr));
+  *new (&clog) ostream_withassign = new (&file_buffers[3]) filebuf(_fileno(stderr));
+  cerr.setf(ios::unitbuf);
+  tie_to_cout();
+  stdstatus = kOnHandles;
+}
+
+// The handles stay open for the C library.
+Iostream_init::~Iostream_init() {
+  if (--initcount > 0) return;
+  for (auto& storage : file_buffers) storage.object()->streambuf::~streambuf();
+}
+
+void ios::sync_with_stdio() {
+  if (Iostream_init::stdstatus == kAbsent) return;
+  if (Iostream_init::stdstatus == kOnHandles)
+    for (ostream* stream : kOutputs) stream->flush();
+
+  cin = new stdiobuf(stdin);
+  cout = new stdiobuf(stdout);
+  cerr = new stdiobuf(stderr);
+  clog = cerr.rdbuf();
+  for (ostream* stream : kOutputs) stream->setf(unitbuf | stdioflag);
+  tie_to_cout();
+  Iostream_init::stdstatus = kOnStdio;
+  stdioflush = flush_stdio;
+}
