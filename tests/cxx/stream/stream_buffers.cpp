@@ -1,0 +1,95 @@
+#include <stdlib.h>
+#include <string.h>
+#include <strstream.h>
+
+#include "check.h"
+
+// Passes characters one at a time through a queue, in capitals.
+class Shouting : public streambuf {
+ public:
+  Shouting() : streambuf(0, 0) {}
+  int overflow(int c) override { return queue_[tail_++] = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+  int underflow() override {
+    if (head_ == tail_) return EOF;
+    setg(queue_ + head_, queue_ + head_, queue_ + head_ + 1);
+    return queue_[head_++];
+  }
+
+ private:
+  char queue_[64];
+  int head_ = 0, tail_ = 0;
+};
+
+TEST(derived_buffer) {
+  Shouting queue;
+  ostream(&queue) << "a rather long text " << -12 << ' ' << 2.5 << endl;
+  istream in(&queue);
+  char word[8], block[16] = "";
+  int number;
+  double real;
+  (in >> word >> ws).read(block, 11).ignore(9, ' ').ignore(9, ' ') >> number >> real;
+  CHECK_STR(word, "A");
+  CHECK_STR(block, "RATHER LONG");
+  CHECK(in.good() && number == -12 && real == 2.5 && in.get() == '\n' && in.get() == EOF);
+}
+
+TEST(base_class) {
+  char area[4];
+  streambuf buffer(area, sizeof area);
+  CHECK(!buffer.setbuf(area, 2));
+  CHECK_EQ(buffer.sputn("ab\377de", 5), 4);
+  CHECK(buffer.sync() == EOF && buffer.overflow(EOF) == 0xFF);
+  CHECK(buffer.snextc() == 'b' && buffer.snextc() == 0xFF && buffer.snextc() == 'd');
+  CHECK(buffer.snextc() == EOF && buffer.snextc() == EOF);
+  CHECK(buffer.sputbackc('x') == 'x' && buffer.sbumpc() == 'x');
+}
+
+static long sizes[4];
+static int allocations, releases;
+
+TEST(growth_and_ownership) {
+  auto allocate = [](long size) { return allocations == 3 ? 0 : malloc(sizes[allocations++] = size); };
+  auto release = [](void* block) {
+    ++releases;
+    free(block);
+  };
+  {
+    strstreambuf buffer(allocate, release);
+    int count = 0;
+    while (buffer.sputc(count & 0xFF) != EOF) ++count;
+    CHECK(sizes[0] == 64 && sizes[1] == 132 && sizes[2] == 268 && count == 268 && buffer.pcount() == 268);
+    for (int i = 0; i < count; ++i) CHECK_EQ(buffer.sbumpc(), i & 0xFF);
+  }
+  CHECK_EQ(releases, 3);
+  CHECK(!ostrstream().str());
+}
+
+TEST(callers_array) {
+  char* area = strcpy(static_cast<char*>(before_protected_page(6)), "ab");
+  ostrstream appending(area, 6, ios::app);
+  CHECK(!(appending << "cdefgh") && memcmp(area, "abcdef", 6) == 0);
+  CHECK(!(strstream(area, 6, ios::in) << 'x'));
+
+  static char large[5000];
+  ostrstream unlimited(large, -1);
+  for (int i = 0; i < 1000; ++i) unlimited << 1234;
+  CHECK(unlimited.good() && strlen(large) == 4000);
+
+  istrstream constant("abc");
+  CHECK(constant.seekg(3).bad() && constant.seekg(-1, ios::end).get() == 'c' && constant.putback('c').good());
+}
+
+TEST(seeking_in_what_was_written) {
+  strstream stream;
+  stream << "abcdef";
+  CHECK_EQ(stream.seekg(2).get(), 'c');
+  stream.seekp(1) << 'X';
+  char rest[8];
+  stream >> rest;
+  CHECK_STR(rest, "def");
+  stream.clear();
+  CHECK_EQ(stream.get(), EOF);
+  CHECK_EQ(stream.tellp(), 2);
+}
+
+SCENARIO(dbp) { streambuf().dbp(); }

@@ -1,0 +1,73 @@
+#include <iomanip.h>
+#include <limits.h>
+#include <strstream.h>
+
+#include "check.h"
+
+TEST(no_buffer) {
+  iostream stream(static_cast<streambuf*>(0));
+  CHECK_EQ(stream.rdstate(), ios::failbit | ios::fatalbit);
+  for (int round = 0; round < 2; ++round, stream.clear()) {
+    char line[4];
+    stream << 'c' << "text" << 1 << 1.5 << L"wide" << endl;
+    stream.write("ab", 2).seekp(0);
+    stream.getline(line, sizeof line).seekg(0) >> ws >> line[0];
+    CHECK(!stream && stream.get() == EOF && stream.tellp() == EOF);
+  }
+}
+
+TEST(user_words_and_bits) {
+  ostrstream stream;
+  CHECK_EQ(ios::xalloc(), 0);
+  CHECK_EQ(ios::xalloc(), 1);
+  stream.iword(-5) = 7;
+  for (int i = 1; i < 100; i += 7) {
+    CHECK(stream.iword(i) == 0 && stream.pword(i - 1) == (i == 1 ? (void*)7 : 0));
+    stream.iword(i) = -1;
+  }
+  CHECK(stream.good() && stream.iword(0) == 7);
+  stream.iword(INT_MAX) = 1;
+  CHECK_EQ(stream.rdstate(), ios::failbit);
+
+  for (int i = 16; i < 32; ++i) CHECK_EQ(ios::bitalloc(), long(1ul << i));
+  CHECK_EQ(ios::bitalloc(), 0);
+}
+
+static ostream& stars(ostream& stream, int count) { return stream << setfill('*') << setw(count) << ""; }
+static ios& set_word(ios& stream, long value) {
+  stream.iword(0) = value;
+  return stream;
+}
+
+TEST(own_manipulators) {
+  strstream stream;
+  OAPP(int) rule(stars);
+  stream << rule(3) << SMANIP(long)(set_word, 9) << setbase(16) << 255 << setbase(7) << 255 << ends;
+  CHECK_STR(stream.str(), "***ff255");
+  CHECK_EQ(stream.iword(0), 9);
+  stream.freeze(0);
+}
+
+TEST(assignment_starts_afresh) {
+  ostrstream target;
+  ostream_withassign first, second;
+  CHECK_EQ(first.rdstate(), ios::fatalbit);
+  first = target;
+  first << hex << setprecision(2);
+  second = first;
+  CHECK(second.good() && second.rdbuf() == target.rdbuf());
+  CHECK(second.flags() == (ios::skipws | ios::dec) && second.precision(-1) == 6 && second.precision() == 6);
+}
+
+TEST(older_constructors) {
+  char area[] = "12 34";
+  int a = 0, b = 0;
+  istream(5, area) >> a >> b;
+  CHECK(a == 12 && b == 34);
+  ostream out(3, area);
+  out << 98765;
+  CHECK(out.bad());
+  CHECK_STR(area, "98734");
+}
+
+SCENARIO(copying_aborts) { ios copy(cout); }

@@ -1,0 +1,157 @@
+#include <fstream.h>
+#include <io.h>
+#include <qel/host.h>
+#include <stdiostream.h>
+#include <string.h>
+
+#include "check.h"
+
+static unsigned disk_space = ~0u;
+
+HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned* count) {
+  enum { kWrite = 4 };
+  if (handle > 2) {
+    if (size > disk_space) size = disk_space;
+    disk_space -= size;
+  }
+  *count = linux_call(kWrite, handle, (long)data, size);
+  return HOST_OK;
+}
+
+TEST(open_modes) {
+  static const struct {
+    int mode;
+    const char *of_absent, *of_present;  // after writing "x"; null when opening fails
+  } cases[] = {{ios::out, "x", "x"},
+               {ios::app, "x", "oldx"},
+               {ios::out | ios::ate, "x", "oldx"},
+               {ios::in | ios::out, "x", "xld"},
+               {ios::in | ios::out | ios::trunc, "x", "x"},
+               {ios::in | ios::trunc, 0, "old"},
+               {ios::out | ios::mustexist, 0, "x"},
+               {ios::out | ios::exclusive, "x", 0},
+               {ios::out | ios::mustexist | ios::exclusive, 0, 0},
+               {ios::binary, 0, 0}};
+  char name[] = "a";
+  for (const auto& test : cases)
+    for (int present = 0; present < 2; ++present, ++*name) {
+      if (present) write_file(name, "old", 3);
+      const char* expected = present ? test.of_present : test.of_absent;
+      fstream file(name, test.mode);
+      CHECK_EQ(file.good(), expected != 0);
+      file << 'x';
+      file.close();
+      if (expected) CHECK_STR(read_file(name, 0), expected);
+    }
+}
+
+TEST(agrees_with_an_array) {
+  static const int buffer_sizes[] = {-1, 0, 1, 2, 9, 50};
+  for (int buffer_size : buffer_sizes)
+    for (int binary = 0; binary < 2; ++binary) {
+      static char model[4096];
+      char area[50], block[80];
+      int size = 0, position = 0;
+      fstream file;
+      if (buffer_size >= 0) file.setbuf(area, buffer_size);
+      file.open("model", ios::in | ios::out | ios::trunc | (binary ? ios::binary : 0));
+      for (int step = 0; step < 600; ++step) {
+        int n = 1 + random_below(buffer_size < 0 ? sizeof block : 12), target = random_below(size + 1);
+        switch (random_below(6)) {
+          case 0:
+          case 1:
+            if (position + n > int(sizeof model)) break;
+            for (int i = 0; i < n; ++i)
+              model[position + i] = binary ? random_below(256) : 'a' + random_below(26);
+            file.write(model + position, n);
+            if ((position += n) > size) size = position;
+            break;
+          case 2:
+            file.read(block, n);
+            CHECK_EQ(file.gcount(), n < size - position ? n : size - position);
+            CHECK(memcmp(block, model + position, file.gcount()) == 0);
+            position += file.gcount();
+            file.clear();
+            break;
+          case 3:
+            n % 2 ? file.seekg(target - position, ios::cur) : file.seekg(target - size, ios::end);
+            position = target;
+            break;
+          case 4: file.seekp(position = target); break;
+          case 5: CHECK_EQ(file.tellg(), position);
+        }
+        if (!CHECK(file.good())) return;
+      }
+      file.close();
+      size_t stored;
+      CHECK(memcmp(read_file("model", &stored), model, size) == 0 && int(stored) == size);
+    }
+}
+
+TEST(text_positions_with_either_line_end) {
+  static char bytes[3000];
+  static int positions[sizeof bytes];
+  int size = 0, count = 0;
+  for (; size < 2900; ++count) {
+    positions[count] = size;
+    static const char* const pieces[] = {"x", "\n", "\r\n"};
+    const char* piece = pieces[random_below(3)];
+    size += strlen(strcpy(bytes + size, piece));
+  }
+  bytes[size++] = '\x1A';
+  write_file("text", bytes, size);
+
+  ifstream in("text");
+  for (int i = 0; i < count; ++i) {
+    if (i % 7 == 1 && !CHECK_EQ(in.tellg(), positions[i])) return;
+    CHECK_EQ(in.get(), bytes[positions[i]] == 'x' ? 'x' : '\n');
+  }
+  CHECK_EQ(in.get(), EOF);
+}
+
+TEST(full_disk) {
+  for (unsigned space = 0; space < 7; ++space) {
+    ofstream out("full");
+    disk_space = space;
+    CHECK_FAILS((out << "ab\ncd\n" << flush).rdstate(), ios::badbit, ERT_NOSPACE);
+    disk_space = ~0u;
+    out.close();
+    CHECK(out.good());
+    CHECK_STR(read_file("full", 0), "ab\r\ncd\r\n");
+  }
+
+  ofstream out("full", ios::binary);
+  int handle = out.rdbuf()->fd();
+  out << "abc";
+  disk_space = 1;
+  out.close();
+  disk_space = ~0u;
+  CHECK(out.fail() && !out.is_open() && !_is_fd_open(handle));
+}
+
+TEST(handles) {
+  ofstream first("handle");
+  errno = EDOM;
+  first << "one ";
+  int handle = first.detach();
+  CHECK_EQ(errno, EDOM);
+  ofstream(handle) << "two";
+  CHECK_STR(read_file("handle", 0), "one two");
+  CHECK(ifstream(handle).fail());
+}
+
+TEST(over_a_c_stream) {
+  write_file("c", "012345", 6);
+  FILE* file = fopen("c", "r+b");
+  {
+    stdiostream base(file);
+    iostream stream(base.rdbuf());
+    stream << "xy";
+    CHECK(stream.get() == '2' && stream.peek() == '3' && stream.tellg() == 3);
+    CHECK(stream.peek() == '3' && stream.putback('2').get() == '2' && stream.get() == '3');
+    stream.peek();
+    stream << 'z';
+  }
+  CHECK_STR(read_file("c", 0), "xy23z5");
+  fclose(file);
+}
