@@ -12,6 +12,10 @@
 typedef long streampos;
 typedef long streamoff;
 
+/* Private to the library. */
+struct _Extractor;
+struct _Inserter;
+
 #pragma GCC visibility push(default)
 
 class streambuf;
