@@ -142,13 +142,8 @@ HostError start_asynchronous(const char* program, const char* arguments, const c
   auto* child = static_cast<Child*>(malloc(sizeof(Child)));
   if (!child) return HOST_ERROR_NO_MEMORY;
   int ends[] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC) == 0) {
-    for (int& end : ends) {
-      int copy = private_copy(end);
-      close(end);
-      end = copy;
-    }
-  }
+  if (pipe2(ends, O_CLOEXEC) == 0)
+    for (int& end : ends) end = make_private(end);
   *child = {children, 0, ends[0]};
   HostError error = start(program, arguments, environment, ends[1], child->id);
   if (ends[1] >= 0) close(ends[1]);

@@ -7,15 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Keeps the host's own descriptors out of the numbers that a program expects to get.
-static int move_aside(int descriptor) {
-  constexpr int kFirstPrivateDescriptor = 512;
-  int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, kFirstPrivateDescriptor);
-  if (moved < 0) return descriptor;
-  close(descriptor);
-  return moved;
-}
-
 HostError SharedObject::open_file(const char* kind, const char* name, int flags) {
   if (!name || !*name || strchr(name, '/')) return HOST_ERROR_BAD_NAME;
   if (unsigned(snprintf(path, sizeof path, "/dev/shm/qel-%u-%s-%s", geteuid(), kind, name)) >= sizeof path)
@@ -27,8 +18,8 @@ HostError SharedObject::open_file(const char* kind, const char* name, int flags)
     ::close(descriptor);
     return HOST_ERROR_ACCESS_DENIED;
   }
-  descriptor = move_aside(descriptor);
-  return HOST_OK;
+  descriptor = make_private(descriptor);
+  return descriptor < 0 ? HOST_ERROR_TOO_MANY_HANDLES : HOST_OK;
 }
 
 HostError SharedObject::create(const char* kind, const char* name, unsigned size) {

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <linux/futex.h>
 #include <time.h>
+#include <unistd.h>
 
 HostError host_error(int linux_error) {
   switch (linux_error) {
@@ -48,6 +49,12 @@ int private_copy(int descriptor) {
   constexpr int kOutOfTheWay = 256, kAfterStandardHandles = 3;
   int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, kOutOfTheWay);
   return copy >= 0 ? copy : fcntl(descriptor, F_DUPFD_CLOEXEC, kAfterStandardHandles);
+}
+
+int make_private(int descriptor) {
+  int copy = private_copy(descriptor);
+  close(descriptor);
+  return copy;
 }
 
 static constexpr int64_t kNsPerSecond = 1'000'000'000;

@@ -42,6 +42,8 @@ class SystemScope {
 
 // A copy that children do not inherit, numbered out of the way of the program's own handles; or -1.
 int private_copy(int descriptor);
+// The same, and closes the original.
+int make_private(int descriptor);
 
 // Milliseconds on the monotonic clock.
 uint64_t now_ms();

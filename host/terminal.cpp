@@ -21,10 +21,7 @@ int open_terminal() {
   for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle)
     if (isatty(handle) && (fcntl(handle, F_GETFL) & O_ACCMODE) == O_RDWR) return private_copy(handle);
   int opened = open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (opened < 0) return -1;
-  int copy = private_copy(opened);
-  close(opened);
-  return copy;
+  return opened < 0 ? -1 : make_private(opened);
 }
 
 bool set_key_mode() {
