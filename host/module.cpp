@@ -66,6 +66,17 @@ HostError load_module(const char* name, HostModule* module) {
   return result;
 }
 
+// The working directory may have changed since a module was loaded by a relative name.
+bool find_file_of(link_map* map, LinuxPath& path) {
+  const char* name = map->l_name;
+  if (!*name || *name == '/') return realpath(*name ? name : "/proc/self/exe", path.text);
+  char loaded[PATH_MAX + NAME_MAX + 1];
+  if (dlinfo(map, RTLD_DI_ORIGIN, loaded)) return false;
+  size_t length = strlen(loaded);
+  snprintf(loaded + length, sizeof loaded - length, "/%s", basename(name));
+  return realpath(loaded, path.text);
+}
+
 }  // namespace
 
 void detach_libraries() {
@@ -132,5 +143,17 @@ HostError HostQueryProcAddr(HostModule module, unsigned ordinal, const char* nam
   void* found = name ? dlsym(map, name) : nullptr;
   if (!found || module_at(found) != map) return HOST_ERROR_ENTRY_NOT_FOUND;
   *address = found;
+  return HOST_OK;
+}
+
+HostError HostQueryModuleFromAddress(const void* address, char* name, unsigned size, unsigned* offset) {
+  SystemScope scope;
+  link_map* map = module_at(address);
+  if (!map) return HOST_ERROR_BAD_ADDRESS;
+  LinuxPath path;
+  if (!find_file_of(map, path)) return HOST_ERROR_FILE_NOT_FOUND;
+  // Without the ".sym", a search for the program "x" could end at its symbol file.
+  if (unsigned(snprintf(name, size, "%s.sym", path.text)) >= size) return HOST_ERROR_BUFFER_OVERFLOW;
+  *offset = uintptr_t(address) - map->l_addr;
   return HOST_OK;
 }

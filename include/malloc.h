@@ -90,6 +90,71 @@ int _uheapchk(_Heap __heap);
 int _uheapset(_Heap __heap, unsigned __fill);
 int _uheap_walk(_Heap __heap, _HeapVisitor* __visit);
 
+/* ---- Debug memory. Each call checks the heap; damage ends in a report and abort. ---- */
+
+int _debug_heapmin(const char* __file, size_t __line);
+
+void* _debug_tmalloc(size_t __size, const char* __file, size_t __line);
+void* _debug_tcalloc(size_t __count, size_t __size, const char* __file, size_t __line);
+void* _debug_trealloc(void* __block, size_t __size, const char* __file, size_t __line);
+void _debug_tfree(void* __block, const char* __file, size_t __line);
+int _debug_theapmin(const char* __file, size_t __line);
+
+void* _debug_umalloc(_Heap __heap, size_t __size, const char* __file, size_t __line);
+void* _debug_ucalloc(_Heap __heap, size_t __count, size_t __size, const char* __file, size_t __line);
+void* _debug_urealloc(void* __block, size_t __size, const char* __file, size_t __line);
+void _debug_ufree(void* __block, const char* __file, size_t __line);
+int _debug_uheapmin(_Heap __heap, const char* __file, size_t __line);
+
+void _heap_check(void);
+void _theap_check(void);
+void _uheap_check(_Heap __heap);
+void __heap_check(const char* __file, size_t __line);
+void __theap_check(const char* __file, size_t __line);
+void __uheap_check(_Heap __heap, const char* __file, size_t __line);
+/* Checks the default heap if the range touches it. Gives `address`. */
+void* _chk_if_heap(void* __address, size_t __length, const char* __file, size_t __line);
+
+/* These list the debug blocks with their first `bytes` bytes (negative: all). A delta leaves out the blocks
+ * that an earlier dump has shown. */
+void _dump_allocated(int __bytes);
+void _dump_allocated_delta(int __bytes);
+void _tdump_allocated(int __bytes);
+void _tdump_allocated_delta(int __bytes);
+void _udump_allocated(_Heap __heap, int __bytes);
+void _udump_allocated_delta(_Heap __heap, int __bytes);
+void __dump_allocated(int __bytes, const char* __file, size_t __line);
+void __dump_allocated_delta(int __bytes, const char* __file, size_t __line);
+void __tdump_allocated(int __bytes, const char* __file, size_t __line);
+void __tdump_allocated_delta(int __bytes, const char* __file, size_t __line);
+void __udump_allocated(_Heap __heap, int __bytes, const char* __file, size_t __line);
+void __udump_allocated_delta(_Heap __heap, int __bytes, const char* __file, size_t __line);
+
+extern int _fullDump;
+
+#ifdef QEL_DEBUG_MEMORY
+#define _heapmin() _debug_heapmin(__FILE__, __LINE__)
+#define _tmalloc(size) _debug_tmalloc(size, __FILE__, __LINE__)
+#define _tcalloc(count, size) _debug_tcalloc(count, size, __FILE__, __LINE__)
+#define _trealloc(block, size) _debug_trealloc(block, size, __FILE__, __LINE__)
+#define _tfree(block) _debug_tfree(block, __FILE__, __LINE__)
+#define _theapmin() _debug_theapmin(__FILE__, __LINE__)
+#define _umalloc(heap, size) _debug_umalloc(heap, size, __FILE__, __LINE__)
+#define _ucalloc(heap, count, size) _debug_ucalloc(heap, count, size, __FILE__, __LINE__)
+#define _urealloc(block, size) _debug_urealloc(block, size, __FILE__, __LINE__)
+#define _ufree(block) _debug_ufree(block, __FILE__, __LINE__)
+#define _uheapmin(heap) _debug_uheapmin(heap, __FILE__, __LINE__)
+#define _heap_check() __heap_check(__FILE__, __LINE__)
+#define _theap_check() __theap_check(__FILE__, __LINE__)
+#define _uheap_check(heap) __uheap_check(heap, __FILE__, __LINE__)
+#define _dump_allocated(bytes) __dump_allocated(bytes, __FILE__, __LINE__)
+#define _dump_allocated_delta(bytes) __dump_allocated_delta(bytes, __FILE__, __LINE__)
+#define _tdump_allocated(bytes) __tdump_allocated(bytes, __FILE__, __LINE__)
+#define _tdump_allocated_delta(bytes) __tdump_allocated_delta(bytes, __FILE__, __LINE__)
+#define _udump_allocated(heap, bytes) __udump_allocated(heap, bytes, __FILE__, __LINE__)
+#define _udump_allocated_delta(heap, bytes) __udump_allocated_delta(heap, bytes, __FILE__, __LINE__)
+#endif
+
 /* ---- What the standard functions call ---- */
 
 extern void* (*_umalloc_ptr)(_Heap, size_t);

@@ -24,6 +24,20 @@ __attribute__((__malloc__)) void* calloc(size_t __count, size_t __size);
 void* realloc(void* __block, size_t __size);
 void free(void* __block);
 
+/* ---- Debug memory; <malloc.h> has more. Defining QEL_DEBUG_MEMORY makes the plain names call these. ---- */
+
+void* _debug_malloc(size_t __size, const char* __file, size_t __line);
+void* _debug_calloc(size_t __count, size_t __size, const char* __file, size_t __line);
+void* _debug_realloc(void* __block, size_t __size, const char* __file, size_t __line);
+void _debug_free(void* __block, const char* __file, size_t __line);
+
+#ifdef QEL_DEBUG_MEMORY
+#define malloc(size) _debug_malloc(size, __FILE__, __LINE__)
+#define calloc(count, size) _debug_calloc(count, size, __FILE__, __LINE__)
+#define realloc(block, size) _debug_realloc(block, size, __FILE__, __LINE__)
+#define free(block) _debug_free(block, __FILE__, __LINE__)
+#endif
+
 /* ---- The end of the program; exit and atexit belong to its start-up object ---- */
 
 _QEL_NORETURN void abort(void);

@@ -50,6 +50,34 @@ char* strset(char* __text, int __c);
 char* strnset(char* __text, int __c, size_t __n);
 #endif
 
+/* ---- Each of these checks the heap after writing to it. Defining QEL_DEBUG_MEMORY selects them. ---- */
+
+void* _debug_memcpy(void* __to, const void* __from, size_t __n, const char* __file, size_t __line);
+void* _debug_memmove(void* __to, const void* __from, size_t __n, const char* __file, size_t __line);
+void* _debug_memset(void* __to, int __c, size_t __n, const char* __file, size_t __line);
+char* _debug_strcpy(char* __to, const char* __from, const char* __file, size_t __line);
+char* _debug_strncpy(char* __to, const char* __from, size_t __n, const char* __file, size_t __line);
+char* _debug_strcat(char* __to, const char* __from, const char* __file, size_t __line);
+char* _debug_strncat(char* __to, const char* __from, size_t __n, const char* __file, size_t __line);
+char* _debug_strset(char* __text, int __c, const char* __file, size_t __line);
+char* _debug_strnset(char* __text, int __c, size_t __n, const char* __file, size_t __line);
+char* _debug_strdup(const char* __text, const char* __file, size_t __line);
+
+#ifdef QEL_DEBUG_MEMORY
+#define memcpy(to, from, n) _debug_memcpy(to, from, n, __FILE__, __LINE__)
+#define memmove(to, from, n) _debug_memmove(to, from, n, __FILE__, __LINE__)
+#define memset(to, c, n) _debug_memset(to, c, n, __FILE__, __LINE__)
+#define strcpy(to, from) _debug_strcpy(to, from, __FILE__, __LINE__)
+#define strncpy(to, from, n) _debug_strncpy(to, from, n, __FILE__, __LINE__)
+#define strcat(to, from) _debug_strcat(to, from, __FILE__, __LINE__)
+#define strncat(to, from, n) _debug_strncat(to, from, n, __FILE__, __LINE__)
+#define strdup(text) _debug_strdup(text, __FILE__, __LINE__)
+#ifdef _QEL_EXTENSIONS
+#define strset(text, c) _debug_strset(text, c, __FILE__, __LINE__)
+#define strnset(text, c, n) _debug_strnset(text, c, n, __FILE__, __LINE__)
+#endif
+#endif
+
 _QEL_END
 
 #endif

@@ -7,7 +7,7 @@
 
 static _CrtProcessInfo process_info;
 
-constinit _CrtGlobalData anchor = {
+[[gnu::section(".head.anchor"), gnu::aligned(4)]] constinit _CrtGlobalData anchor = {
     .tag = {'K', 'R', 'T', '3', 'G', 'L', 'O', 'B'},
     .version = 0x01000000,
     .flags = kEnding,
@@ -15,7 +15,6 @@ constinit _CrtGlobalData anchor = {
 };
 
 _CrtGlobalData* _PGLOBAL_PTR = &anchor;
-ExitState _exitflag;
 unsigned char _osmajor, _osminor, _osmode;
 const char __CONST32_RO[1] = {};
 double __fac;

@@ -64,6 +64,3 @@ inline void mark_ending() { __atomic_or_fetch(&anchor.flags, kEnding, __ATOMIC_S
 
 // Asks the host for the lead bytes of a code page (0: the process's) and makes them the anchor's.
 void load_lead_bytes(unsigned code_page);
-
-enum ExitState : int { kNotLoaded = 0, kExited = 4, kLoadedShared = 0x10 };
-extern ExitState _exitflag;

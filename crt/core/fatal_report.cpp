@@ -2,6 +2,7 @@
 #include "core/anchor.h"
 #include "core/exception.h"
 #include "core/message.h"
+#include "format/strings.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ enum Message {
 class Hex {
  public:
   Hex(int width, unsigned value, bool known = true) {
-    for (text_[width] = '\0'; width--; value >>= 4)
-      text_[width] = known ? "0123456789ABCDEF"[value & 15] : '?';
+    *put_hex(text_, width, value) = '\0';
+    if (!known) fill_bytes(text_, '?', width);
   }
   operator const char*() const { return text_; }
 

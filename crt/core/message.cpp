@@ -3,7 +3,9 @@
 #include <qel/sys.h>
 #include <string.h>
 
-#include "core/error.h"
+#include "core/anchor.h"
+#include "core/guard.h"
+#include "core/lock.h"
 #include "core/nls_path.h"
 #include "io/environment.h"
 #include "locale/current.h"
@@ -15,9 +17,14 @@ constexpr int kFirstEntry = 5000;
 
 int message_handle = 2;
 
-// A thread that reports its own end may already hold the environment's lock.
+// The environment's lock may never come free: _putenv holds it while it allocates, so its holder may be this
+// thread, reporting a fault or a damaged heap, or one that waits for the heap which this thread is dumping.
 const char* setting(const char* name) {
-  const char* value = _abort_in_progress() ? getenv_unlocked(name) : getenv(name);
+  constexpr long kPatienceMs = 50;
+  Guard guard;
+  bool locked = !_abort_in_progress() && take_slot(anchor.environment_lock, kPatienceMs) == HOST_OK;
+  const char* value = getenv_unlocked(name);
+  if (locked) release_slot(anchor.environment_lock);
   return value ? value : "";
 }
 
@@ -64,11 +71,15 @@ size_t _MesgServ(int number, char* buffer, const char* prefix, const char* const
   return pattern.length && fetch_from(kMessageFile) ? length : 0;
 }
 
+HostError write_message_line(const char* text, size_t length) {
+  unsigned written;
+  _SysWriteFile(message_handle, text, length, &written);
+  return _SysWriteFile(message_handle, "\r\n", 2, &written);
+}
+
 extern "C" HostError _PrintErrMsg(int number, const char* const* inserts, unsigned count) {
   char text[kMessageSize];
-  unsigned written;
-  _SysWriteFile(message_handle, text, _MesgServ(number, text, nullptr, inserts, count), &written);
-  return _SysWriteFile(message_handle, "\r\n", 2, &written);
+  return write_message_line(text, _MesgServ(number, text, nullptr, inserts, count));
 }
 
 extern "C" int _set_crt_msg_handle(int handle) {

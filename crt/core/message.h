@@ -16,6 +16,16 @@ size_t _MesgServ(int number, char* buffer, const char* prefix, const char* const
 // The text of an errno value, in a buffer of the thread's record that it allocates when need be.
 char* _errmsg_text(char*& buffer, int number, const char* prefix);
 
+// Writes the text and CR LF to the message handle.
+HostError write_message_line(const char* text, size_t length);
+
+// Stores the low `width` digits of `value`, unterminated. Gives their end.
+inline char* put_hex(char* out, size_t width, unsigned value, char ten = 'A') {
+  for (size_t i = width; i--; value >>= 4)
+    out[i] = value % 16 < 10 ? '0' + value % 16 : ten + value % 16 - 10;
+  return out + width;
+}
+
 // A number as an insert.
 class Decimal {
  public:

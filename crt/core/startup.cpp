@@ -48,7 +48,6 @@ int out_of_memory() {
 unsigned library_entry(HostModule, unsigned reason) {
   if (reason == HOST_ATTACH) {
     asm volatile("fnclex");
-    _exitflag = kLoadedShared;
     return _CRT_init() != -1;
   }
   if (!_abort_in_progress()) {

@@ -41,7 +41,6 @@ void* move_block(_HeapControl* heap, void* address, size_t old_size, size_t size
 }  // namespace
 
 size_t Block::usable_size() const {
-  constexpr size_t kDebugOverhead = sizeof(DebugPrefix) + sizeof(unsigned);  // and the guard word
   return page() ? pool_usable_size(page()) : header()->size - (is_debug() ? kDebugOverhead : 0);
 }
 
@@ -72,13 +71,14 @@ void* _heap_alloc_block(_HeapControl* heap, size_t size) {
 
 void _heap_free_block(_HeapControl* heap, void* address) {
   Block decoded(address);
+  if (decoded.is_debug()) return free_debug_block(heap, address);
   BlockHeader* header = decoded.header();
-  bool counted = !heap->internal && !heap->adding, tracked = counted && !decoded.is_debug();
+  bool tracked = !heap->internal && !heap->adding;
   TreeLink block = {block_size(header->size, tracked), at<_HeapFreeNode>(header + 1, -header_size(tracked))};
   if (block.start() % kBlockUnit || block.size < header->size || block.end() < block.start() ||
       block.end() > heap->high)
     return;
-  heap->frees += counted;
+  heap->frees += tracked;
 
   // The links of a block that is already free are stale, so it leaves the list only if the tree takes it.
   TrackedBlock links = *reinterpret_cast<TrackedBlock*>(block.node);

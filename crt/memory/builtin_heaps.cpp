@@ -7,9 +7,7 @@
 
 _Heap _reg_heap, tiled_heap, process_default_heap;
 
-namespace {
-
-void* commit(size_t* size, int* clean, size_t step, unsigned flags) {
+void* commit_for_heap(size_t* size, int* clean, size_t step, unsigned flags) {
   size_t rounded = round_up(*size, step);
   void* memory;
   if (rounded < *size ||
@@ -20,9 +18,13 @@ void* commit(size_t* size, int* clean, size_t step, unsigned flags) {
   return memory;
 }
 
-void* _runtime_heap_getmore(_Heap, size_t* size, int* clean) { return commit(size, clean, 1 << 20, 0); }
+namespace {
+
+void* _runtime_heap_getmore(_Heap, size_t* size, int* clean) {
+  return commit_for_heap(size, clean, 1 << 20, 0);
+}
 void* _theap_getmore(_Heap, size_t* size, int* clean) {
-  return commit(size, clean, kTileSize, HOST_MEM_TILE);
+  return commit_for_heap(size, clean, kTileSize, HOST_MEM_TILE);
 }
 
 void _runtime_heap_release(_Heap, void* memory, size_t) { _SysFreeMem(memory); }

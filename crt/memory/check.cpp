@@ -5,22 +5,19 @@
 int HeapCheck::on_fault(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
   auto* check = static_cast<HeapCheck*>(record);
   if (report->number == HOST_EXC_ACCESS_VIOLATION && !(report->flags & HOST_REPORT_UNWINDING) &&
-      check->pending_ != Damage::kNone)
-    check->require(false);
+      check->pending_)
+    check->stop();
   return HOST_CONTINUE_SEARCH;
 }
 
-void HeapCheck::expect(Damage kind, const void* address) {
+void HeapCheck::expect(const Finding& finding) {
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  pending_ = kind;
-  pending_address_ = address;
+  pending_ = finding;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
 
-void HeapCheck::require(bool condition) {
-  if (condition) return;
-  damage = pending_;
-  damage_address = pending_address_;
+void HeapCheck::stop() {
+  found_ = pending_;
   longjmp(stop_, 1);
 }
 
@@ -31,12 +28,12 @@ bool HeapCheck::in_heap(const void* block, size_t size) const {
 }
 
 // A fault in the visitor is the program's own.
-void HeapCheck::visit(const void* address, size_t size, int entry) {
+void HeapCheck::visit(const void* address, size_t size, int entry, const char* file, size_t line) {
   if (!visitor_) return;
-  Damage pending = pending_;
-  expect(Damage::kNone, pending_address_);
-  if (visitor_(address, size, entry, _HEAPOK, nullptr, 0)) longjmp(stop_, 1);
-  expect(pending, pending_address_);
+  Finding pending = pending_;
+  expect({});
+  if (visitor_(address, size, entry, _HEAPOK, file, line)) stop();
+  expect(pending);
 }
 
 void HeapCheck::fill(void* start, void* end) const {
@@ -54,13 +51,28 @@ void HeapCheck::control_block() {
 void HeapCheck::tracked_blocks() {
   TrackedBlock* previous = nullptr;
   for (TrackedBlock* block = heap_->tracked; block; previous = block, block = block->next) {
-    expect(Damage::kTrackedBlock, block + 1);
+    expect({Damage::kTrackedBlock, block + 1, block});
     require(in_heap(block, sizeof *block));
     size_t size = block->header.size;
     require(block->previous == previous && block->header.heap == heap_ && size <= heap_->in_use &&
             in_heap(block, sizeof *block + size) && (!block->next || in_heap(block->next, sizeof *block)));
     visit(block + 1, size, _USEDENTRY);
   }
+}
+
+// The running total ends a list that loops.
+void HeapCheck::chunks() {
+  size_t left = heap_->added;
+  for (_HeapChunk* chunk = heap_->chunks; chunk; chunk = chunk->next) {
+    expect(Damage::kChunk, chunk);
+    require(in_heap(chunk + 1, kBlockUnit) && chunk->is_sound() && chunk->slack <= 2 * kBlockUnit &&
+            chunk->start_slack <= kBlockUnit);
+    expect(Damage::kChunkTotal, chunk);
+    require(chunk->size && chunk->size <= left);
+    left -= chunk->size;
+  }
+  expect(Damage::kChunkTotal, heap_);
+  require(left == 0);
 }
 
 void HeapCheck::pools() {
@@ -127,11 +139,12 @@ void HeapCheck::free_node(TreeLink link) {
   require(link.size == kBlockUnit || marker == kCleanMarker || marker == kDirtyMarker);
 
   auto [left, right] = link.node->child;
-  expect(Damage::kFreeOrder, link.node);
-  require(left.size <= link.size && right.size <= link.size && (!left || left.start() < link.start()) &&
-          (!right || right.start() > link.start()));
+  expect({Damage::kFreeOrder, link.node, left.node});
+  require(!left || (left.size <= link.size && left.start() < link.start()));
+  expect({Damage::kFreeOrder, link.node, right.node});
+  require(!right || (right.size <= link.size && right.start() > link.start()));
 
-  free_bytes += link.size;
+  free_bytes_ += link.size;
   if (fill_ != _HEAP_NO_FILL && link.size > kBlockUnit) {
     fill(&marker, at(link.node, link.size));
     marker = kDirtyMarker;
@@ -180,4 +193,9 @@ void HeapCheck::free_store() {
     }
     if (count) --count, here = pending[--top % kRemembered];
   }
+}
+
+void HeapCheck::free_total() {
+  expect(Damage::kFreeTotal, heap_);
+  require(!heap_->root || free_bytes_ == heap_->added - heap_->in_use - heap_->pools.page_bytes);
 }

@@ -39,11 +39,14 @@ struct TrackedBlock {
   BlockHeader header;
 };
 
-// A debug block is an internal block whose user area starts with this.
+// A debug block is an internal block that holds this, the program's data, and the guard word.
 struct DebugPrefix {
   int record;
   unsigned zero;
 };
+
+constexpr unsigned kDebugGuard = 0xBADDBEEF;
+constexpr size_t kDebugOverhead = sizeof(DebugPrefix) + sizeof kDebugGuard;
 
 // The header of a pool page, written over that of an internal block. The slots follow; each begins with
 // `granularity` bytes whose last word points back here.
@@ -93,7 +96,7 @@ struct PoolState {
   size_t bucket_count() const { return buckets ? ((max_slot - min_slot) >> shift) + 1 : 0; }
 };
 
-struct DebugRecord;
+struct _DebugRecord;
 struct DebugFileName;
 
 // The debug layer's part of a heap.
@@ -101,7 +104,7 @@ struct DebugState {
   int free_record = -1;
   int record_capacity = 0;
   int stack_depth = -1;  // not decided yet
-  DebugRecord* records = nullptr;
+  _DebugRecord* records = nullptr;
   DebugFileName* file_names = nullptr;
   const char* checked_file = nullptr;  // the last full check
   size_t checked_line = 0;
@@ -183,11 +186,16 @@ void* _urealloc_core(void* address, size_t size);
 // Frees `size` aligned bytes as an internal block.
 void free_area(_HeapControl* heap, void* start, size_t size);
 
+// The debug layer's part of _heap_free_block. Does not return if the heap is damaged.
+[[gnu::cold]] void free_debug_block(_HeapControl* heap, void* address);
+
 // ---- Pools ----
 
 void* pool_allocate(_HeapControl* heap, size_t size);
 void pool_free(_HeapPool* page, void* address);
 size_t pool_usable_size(const _HeapPool* page);
+// Is this the user address of one of the page's slots?
+bool pool_has_slot(const _HeapPool* page, const void* address);
 int _uflush_core(_HeapControl* heap, size_t size);
 
 // ---- The lock of all walks and checks; taken after a heap's own ----
@@ -195,3 +203,17 @@ int _uflush_core(_HeapControl* heap, size_t size);
 extern _CrtSem heap_walk_lock;
 void _heapwalk_lock_init();
 void _heapwalk_lock_term();
+
+// Owns that lock for a scope, unless the thread has it already: a walk's visitor may use debug functions.
+class WalkLock {
+ public:
+  // A failure is an internal error at this place.
+  WalkLock(const char* name, int line);
+  WalkLock(const WalkLock&) = delete;
+  ~WalkLock() { release(); }
+
+  void release();
+
+ private:
+  bool owns_;
+};

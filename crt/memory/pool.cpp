@@ -169,6 +169,14 @@ size_t pool_usable_size(const _HeapPool* page) {
   return pools.slot_size_of(page->bucket) - pools.granularity;
 }
 
+bool pool_has_slot(const _HeapPool* page, const void* address) {
+  size_t granularity =
+      page->bucket == _HeapPool::kOrphan ? page->orphan.granularity : page->heap->pools.granularity;
+  size_t slot_size = pool_usable_size(page) + granularity;
+  size_t offset = static_cast<const char*>(address) - page->first_slot();
+  return offset < page->slot_count * slot_size && offset % slot_size == granularity;
+}
+
 int _uflush_core(_HeapControl* heap, size_t size) {
   PoolState& pools = heap->pools;
   if (size && pools.buckets) {

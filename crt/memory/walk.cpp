@@ -2,12 +2,14 @@
 #include "core/lock.h"
 #include "memory/builtin_heaps.h"
 #include "memory/check.h"
+#include "memory/debug/records.h"
 
 _CrtSem heap_walk_lock;
 
 namespace {
 
 bool walk_lock_exists;
+const HostThreadInfo* walking_thread;
 
 // How a walk tells its visitor of damage.
 struct Verdict {
@@ -21,14 +23,18 @@ Verdict verdict_for(Damage damage) {
     case Damage::kEmpty: return {_HEAPEMPTY, 0, 0};
     case Damage::kFreeNode:
     case Damage::kFreeOrder: return {_HEAPBADNODE, _FREEENTRY, kBlockUnit};
+    case Damage::kRecordAddress:
+    case Damage::kRecordState: return {_HEAPBADNODE, _USEDENTRY, sizeof(_DebugRecord)};
     default: return {_HEAPBADNODE, _USEDENTRY, 0};
   }
 }
 
-int conclude(const HeapCheck& check, _HeapVisitor* visitor) {
-  if (check.damage == Damage::kNone) return _HEAPOK;
-  auto [status, entry, size] = verdict_for(check.damage);
-  if (visitor) visitor(check.damage_address, size, entry, status, nullptr, 0);
+int conclude(const Finding& found, _HeapVisitor* visitor) {
+  if (!found) return _HEAPOK;
+  auto [status, entry, size] = verdict_for(found.kind);
+  const _DebugRecord* record = found.record;
+  if (visitor)
+    visitor(found.address, size, entry, status, record ? record->file : nullptr, record ? record->line() : 0);
   return status;
 }
 
@@ -36,21 +42,20 @@ int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
   if (!heap) return _HEAPBADBEGIN;
   HeapCheck check(heap, fill, visitor);
   // What is not a heap has no lock to take.
-  check.run([](HeapCheck& steps) { steps.control_block(); });
-  if (check.damage == Damage::kNotAHeap) return conclude(check, visitor);
+  Finding first = check.run([](HeapCheck& steps) { steps.control_block(); });
+  if (first.kind == Damage::kNotAHeap) return conclude(first, visitor);
 
   ScopedLock lock(heap->lock, "traverse", 188);
   lock.require(134);
-  ScopedLock walking(heap_walk_lock, "traverse", 189);
-  walking.require(135);
-  check.damage = Damage::kNone;
-  check.run([](HeapCheck& steps) {
+  WalkLock walking("traverse", 135);
+  Finding found = check.run([](HeapCheck& steps) {
     steps.control_block();
+    steps.debug_records();
     steps.tracked_blocks();
     steps.pools();
     steps.free_store();
   });
-  return conclude(check, visitor);
+  return conclude(found, visitor);
 }
 
 }  // namespace
@@ -63,6 +68,21 @@ void _heapwalk_lock_init() {
 void _heapwalk_lock_term() {
   if (walk_lock_exists) _SemClose(&heap_walk_lock);
   walk_lock_exists = false;
+}
+
+WalkLock::WalkLock(const char* name, int line) : owns_(walking_thread != &HostThread) {
+  if (!owns_) return;
+  HostEnterMustComplete();
+  if (take_slot(heap_walk_lock, HOST_WAIT_FOREVER)) _InternalError(name, line);
+  walking_thread = &HostThread;
+}
+
+void WalkLock::release() {
+  if (!owns_) return;
+  owns_ = false;
+  walking_thread = nullptr;
+  release_slot(heap_walk_lock);
+  HostExitMustComplete();
 }
 
 extern "C" int _uheap_walk(_Heap heap, _HeapVisitor* visitor) {

@@ -398,6 +398,10 @@ HostError HostLoadModule(char* __failed, unsigned __failed_size, const char* __n
 HostError HostFreeModule(HostModule __module);
 /* By name when `ordinal` is 0. A module offers entry number N as the symbol __ordinal_N. */
 HostError HostQueryProcAddr(HostModule __module, unsigned __ordinal, const char* __name, void** __address);
+/* For the program or module that holds `address`: the name which, with ".EXE" added, is that of its symbol
+ * file, and the address as it was when the module was linked. */
+HostError HostQueryModuleFromAddress(const void* __address, char* __name, unsigned __size,
+                                     unsigned* __offset);
 /* Called by a library's ELF constructor and destructor. A 0 from the entry fails the load. */
 void HostAttachLibrary(HostLibraryEntry* __entry);
 void HostDetachLibrary(HostLibraryEntry* __entry);
