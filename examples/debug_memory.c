@@ -10,7 +10,7 @@ char* copy_of(const char* text, size_t room) {
 }
 
 int main(void) {
-  copy_of("nobody frees this", 20);
+  copy_of("nobody frees this", 18);
   _dump_allocated(-1);
 
   copy_of("one too many", 12); /* no room for the terminator */
