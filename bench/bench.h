@@ -16,7 +16,8 @@ static inline unsigned bench_microseconds(void) {
   return now[0] * 1000000u + now[1] / 1000;
 }
 
-/* Prints "name|value". A name that starts with "+" is shown below the mean, and is no part of it. */
+/* Prints "name|value". Names that are alike up to a ":" are one kind of work, and count once in the mean. One
+ * that starts with "+" is shown below the mean, and is no part of it. */
 static inline void bench_report(const char* name, unsigned value) {
   enum { kWrite = 4 };
   char text[16], *start = text + sizeof text;

@@ -47,10 +47,10 @@ int main(void) {
     sprintf(integers[i], "%d", (int)(bench_random() - 5000000) >> i % 16);
     sprintf(records[i], "%s, sample %s", integers[i], doubles[i]);
   }
-  bench("sprintf of integers", format_integers);
-  bench("sprintf of floating values", format_floating);
-  bench("strtod", parse_floating);
-  bench("strtol", parse_integers);
-  bench("sscanf", scan_records);
+  bench("integer formatting: sprintf", format_integers);
+  bench("floating formatting: sprintf", format_floating);
+  bench("parsing: strtod", parse_floating);
+  bench("parsing: strtol", parse_integers);
+  bench("parsing: sscanf", scan_records);
   return 0;
 }

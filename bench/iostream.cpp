@@ -31,8 +31,8 @@ static void extract_words() {
 }
 
 int main() {
-  bench("inserting integers", insert_integers);
-  bench("extracting integers", extract_integers);
-  bench("inserting words", insert_words);
-  bench("extracting words", extract_words);
+  bench("+C++ streams: inserting integers", insert_integers);
+  bench("+C++ streams: extracting integers", extract_integers);
+  bench("+C++ streams: inserting words", insert_words);
+  bench("+C++ streams: extracting words", extract_words);
 }

@@ -12,6 +12,6 @@ static void mixed(void) {
 }
 
 int main(void) {
-  bench("sin, exp, log, pow and sqrt", mixed);
+  bench("mathematics: sin, exp, log, pow and sqrt", mixed);
   return 0;
 }

@@ -23,11 +23,11 @@ int main(void) {
     text[i] = i % 64 == 63 ? '\n' : bench_random() % 6 ? 'a' + bench_random() % 26 : ' ';
   memcpy(text + sizeof text - sizeof last_line, last_line, sizeof last_line);
 
-  time_pattern("regexec, a word", "needle", 0);
-  time_pattern("regexec, either case", "NEEDLE", REG_ICASE);
-  time_pattern("regexec, digits", "[0-9]+-[0-9]{3}", 0);
-  time_pattern("regexec, alternatives", "(needle|thread|button) (missing|found)", 0);
-  time_pattern("regexec, groups", "([a-z]+)@([a-z]+)\\.(com|org)", 0);
-  time_pattern("regexec, a line", "^Error.*missing", REG_NEWLINE);
+  time_pattern("regexec: a word", "needle", 0);
+  time_pattern("regexec: either case", "NEEDLE", REG_ICASE);
+  time_pattern("regexec: digits", "[0-9]+-[0-9]{3}", 0);
+  time_pattern("regexec: alternatives", "(needle|thread|button) (missing|found)", 0);
+  time_pattern("regexec: groups", "([a-z]+)@([a-z]+)\\.(com|org)", 0);
+  time_pattern("regexec: a line", "^Error.*missing", REG_NEWLINE);
   return 0;
 }

@@ -26,7 +26,7 @@ static void sort_records(void) {
 }
 
 int main(void) {
-  bench("qsort of integers", sort_integers);
-  bench("qsort of 24-byte records", sort_records);
+  bench("qsort: integers", sort_integers);
+  bench("qsort: 24-byte records", sort_records);
   return 0;
 }

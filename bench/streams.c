@@ -45,11 +45,11 @@ static void get_lines(void) {
 }
 
 int main(void) {
-  bench("fputc", put_bytes);
-  bench("fgetc", get_bytes);
-  bench("fwrite, 100-byte records", write_records);
-  bench("fread, 100-byte records", read_records);
-  bench("fputs, text", put_lines);
-  bench("fgets, text", get_lines);
+  bench("byte I/O: fputc", put_bytes);
+  bench("byte I/O: fgetc", get_bytes);
+  bench("block I/O: fwrite of 100 bytes", write_records);
+  bench("block I/O: fread of 100 bytes", read_records);
+  bench("+text I/O: fputs", put_lines);
+  bench("+text I/O: fgets", get_lines);
   return 0;
 }
