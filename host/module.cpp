@@ -66,10 +66,17 @@ HostError load_module(const char* name, HostModule* module) {
   return result;
 }
 
+// Asked at once: the emulator's answer depends on the working directory.
+char program_file[PATH_MAX];
+
+[[gnu::constructor]] void note_program_file() {
+  if (readlink("/proc/self/exe", program_file, sizeof program_file - 1) < 0) *program_file = '\0';
+}
+
 // The working directory may have changed since a module was loaded by a relative name.
 bool find_file_of(link_map* map, LinuxPath& path) {
   const char* name = map->l_name;
-  if (!*name || *name == '/') return realpath(*name ? name : "/proc/self/exe", path.text);
+  if (!*name || *name == '/') return realpath(*name ? name : program_file, path.text);
   char loaded[PATH_MAX + NAME_MAX + 1];
   if (dlinfo(map, RTLD_DI_ORIGIN, loaded)) return false;
   size_t length = strlen(loaded);

@@ -1,4 +1,5 @@
 #define QEL_DEBUG_MEMORY
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <malloc.h>
@@ -290,5 +291,6 @@ SCENARIO(symbol_files) {
     if (cut) CHECK(has(dump, "\n                     080") && !strstr(dump, "dump_anew"));
   }
   write_file(kName, sound, size);
+  CHECK(_mkdir("elsewhere") == 0 && _chdir("elsewhere") == 0);
   CHECK(has(output_of(dump_anew, 0), " dump_anew + "));
 }
