@@ -122,7 +122,8 @@ static const char* const kDamage[] = {"past its end",
                                       "not the address",
                                       "freed already",
                                       "past its end",
-                                      "past its end"};
+                                      "past its end",
+                                      "pages do not add up"};
 
 static OWN_FRAME void misuse(int which) {
   char *block = _debug_umalloc(heap, 20, "origin.c", 77), *lower = (_umalloc)(heap, 40),
@@ -159,6 +160,7 @@ static OWN_FRAME void misuse(int which) {
     case 22: free(block + 16); break;
     case 23: block[20] = 0, (free)(block); return;
     case 24: _udefault(heap), memset(block, 0, 21); return;
+    case 25: *control_word(stats.pool_page_bytes) += 16; break;
   }
   _uheap_check(heap);
 }
@@ -243,6 +245,8 @@ SCENARIO(copied_names) {
   name[0] = 'x';
   const char* dump = output_of(dump_delta, 0);
   CHECK(has(dump, "line 3 of gone.c") && !strstr(dump, " + "));
+  *control_word(0xBEEFDDDD) = 0; /* the tag of the first name */
+  CHECK(has(output_of(allocate, 1), "own records") && aborted);
 }
 
 SCENARIO(debugger) {
