@@ -158,9 +158,11 @@ void signal_others() {
 }  // namespace
 
 void adopt_first_thread() {
-  constexpr rlim_t kLargestStack = 256 << 20;
+  constexpr rlim_t kUsualStack = 8 << 20, kLargestStack = 256 << 20;
   rlimit limit;
   getrlimit(RLIMIT_STACK, &limit);
+  // The emulator then gives a stack of the usual size, and maps other memory right below it.
+  if (limit.rlim_cur == RLIM_INFINITY) limit.rlim_cur = kUsualStack;
   first_thread.id = last_id = HOST_FIRST_THREAD;
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   threads = &first_thread;

@@ -37,6 +37,7 @@ TEST(raise_calls_a_handler_once) {
 
 static void touch_nothing(void) { *(volatile char*)before_protected_page(0) = 1; }
 static void undefined(void) { __asm__ volatile("ud2"); }
+static void overrun(void) { ((volatile char*)before_protected_page(1))[1] = 0; }
 static void privileged(void) { __asm__ volatile("hlt"); }
 static void bad_lock(void) { __asm__ volatile(".byte 0xF0, 0x01, 0xC0" ::: "eax"); }
 static void divide(void) { __asm__ volatile("xorl %%ecx, %%ecx; divl %%ecx" ::: "eax", "ecx", "edx"); }
@@ -58,7 +59,7 @@ TEST(a_handler_can_jump_out_of_each_fault) {
                 {divide, SIGFPE, FPX_INTDIVIDE},
                 {overflow, SIGFPE, FPX_INTOVERFLOW},
                 {out_of_bounds, SIGFPE, FPX_BOUNDS},
-                {touch_nothing, SIGSEGV, 0}};
+                {overrun, SIGSEGV, 0}};
   HostExceptionRegistration* chain = _SysGetEHChainPointer();
   _control87(RC_DOWN, MCW_RC);
   for (volatile size_t i = 0; i < COUNT_OF(faults); ++i) {
