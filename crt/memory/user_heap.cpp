@@ -16,8 +16,15 @@ extern "C" _Heap _uaddmem(_Heap heap, void* memory, size_t size, int clean) {
   return lock ? _uaddmem_core(heap, memory, size, clean) : nullptr;
 }
 
+// The pools' bucket table counts as bytes in use, but it is not the program's.
+static bool is_in_use(const _HeapControl& heap) {
+  size_t table =
+      heap.pools.buckets ? round_up(sizeof(TrackedBlock) + _msize(heap.pools.buckets), kBlockUnit) : 0;
+  return heap.in_use != table || heap.pools.bytes_out;
+}
+
 extern "C" int _udestroy(_Heap heap, int force) {
-  return is_heap(heap) && (force || heap->in_use == 0) ? _udestroy_core(heap) : -1;
+  return is_heap(heap) && (force || !is_in_use(*heap)) ? _udestroy_core(heap) : -1;
 }
 
 extern "C" int _uopen(_Heap heap) {

@@ -145,6 +145,15 @@ TEST(pools_serve_small_sizes) {
   CHECK_EQ(stats(heap).pool_page_bytes, 0);
 }
 
+TEST(only_its_slots_keep_a_pooled_heap_in_use) {
+  _Heap heap = new_heap(1 << 16, _HEAP_REGULAR);
+  CHECK_EQ(_upool(heap, 1, 64, 0, 0), 0);
+  void* slot = _umalloc(heap, 10);
+  CHECK_EQ(_udestroy(heap, 0), -1);
+  _ufree(slot);
+  CHECK_EQ(_udestroy(heap, 0), 0);
+}
+
 TEST(pools_stay_sound_while_they_are_replaced_under_live_slots) {
   static const unsigned settings[][2] = {
       {0, 0}, {1, _POOL_GRANULARITY_4}, {3, _POOL_GRANULARITY_16}, {5, _POOL_KEEP_EMPTY}};
