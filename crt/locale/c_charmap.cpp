@@ -47,16 +47,24 @@ uint8_t take_pending(mbstate_t* state) {
   return lead;
 }
 
-// Without a target it only counts, to the end. `text` becomes null at the terminator.
+constexpr size_t kNoLimit = SIZE_MAX;
+
+// Without a target, the restartable forms still keep to their limit, but 0 asks for the whole length.
+size_t restartable_limit(const void* target, size_t n) { return target || n ? n : kNoLimit; }
+
+// Without a target it only counts. `text` becomes null at the terminator.
 size_t decode_string(wchar_t* target, const char*& text, size_t limit, uint8_t pending) {
   size_t count = 0;
-  for (; !target || count < limit; ++count, pending = 0) {
+  for (; count < limit; ++count, pending = 0) {
     uint8_t first = pending ?: *text++;
     wchar_t wide = 0;
     int length = first ? decode(first, text, 1, wide) : 0;
     if (length < 0) return kInvalid;
     if (target) target[count] = wide;
-    if (length == 0) return text = nullptr, count;
+    if (length == 0) {
+      text = nullptr;
+      break;
+    }
     text += length - 1;
   }
   return count;
@@ -64,14 +72,15 @@ size_t decode_string(wchar_t* target, const char*& text, size_t limit, uint8_t p
 
 size_t encode_string(char* target, const wchar_t*& wide, size_t limit) {
   size_t count = 0;
-  for (; !target || count < limit; ++wide) {
+  for (; count < limit; ++wide) {
     if (!*wide) {
       if (target) target[count] = '\0';
-      return wide = nullptr, count;
+      wide = nullptr;
+      break;
     }
     int length = encoded_length(*wide);
     if (length < 0) return kInvalid;
-    if (target && size_t(length) > limit - count) break;
+    if (size_t(length) > limit - count) break;
     if (target) encode(target + count, *wide);
     count += length;
   }
@@ -93,10 +102,10 @@ int c_mblen(const CharmapObject* self, const char* text, size_t n) {
 }
 int c_wctomb(const CharmapObject*, char* text, wchar_t wide) { return text ? encode(text, wide) : 0; }
 size_t c_mbstowcs(const CharmapObject*, wchar_t* target, const char* text, size_t n) {
-  return text ? decode_string(target, text, n, 0) : 0;
+  return text ? decode_string(target, text, target ? n : kNoLimit, 0) : 0;
 }
 size_t c_wcstombs(const CharmapObject*, char* target, const wchar_t* wide, size_t n) {
-  return encode_string(target, wide, n);
+  return encode_string(target, wide, target ? n : kNoLimit);
 }
 int c_mbsinit(const CharmapObject*, const mbstate_t* state) { return !state || !state->__lead_byte; }
 
@@ -107,7 +116,10 @@ size_t c_mbrtowc(const CharmapObject*, int* error, wchar_t* target, const char* 
   if (n == 0) return reporting(error, kInvalid);
   if (!state) state = &own_state;
   uint8_t first = take_pending(state);
-  if (!first) first = *text++, --n;
+  if (!first) {
+    first = *text++;
+    --n;
+  }
   wchar_t wide;
   int length = decode(first, text, n, wide);
   if (length == kIncomplete) state->__lead_byte = first;
@@ -131,7 +143,8 @@ size_t c_mbsrtowcs(const CharmapObject*, int* error, wchar_t* target, const char
                    mbstate_t* state) {
   const char* text = *source;
   if (!text || (target && n == 0)) return 0;
-  size_t count = reporting(error, decode_string(target, text, n, take_pending(state)));
+  size_t count =
+      reporting(error, decode_string(target, text, restartable_limit(target, n), take_pending(state)));
   if (target && count != size_t(kInvalid)) *source = text;
   return count;
 }
@@ -140,7 +153,7 @@ size_t c_wcsrtombs(const CharmapObject*, int* error, char* target, const wchar_t
                    mbstate_t*) {
   const wchar_t* wide = *source;
   if (!wide) return 0;
-  size_t count = reporting(error, encode_string(target, wide, n));
+  size_t count = reporting(error, encode_string(target, wide, restartable_limit(target, n)));
   if (target) *source = wide;
   return count;
 }

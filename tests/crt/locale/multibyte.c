@@ -67,6 +67,9 @@ TEST(strings) {
   const char* source = narrow;
   CHECK(mbsrtowcs(NULL, &source, 10, NULL) == 3 && mbstowcs(NULL, narrow, 0) == 3 &&
         wcstombs(NULL, wide, 0) == 4);
+  CHECK(mbsrtowcs(NULL, &source, 2, NULL) == 2 && mbsrtowcs(NULL, &source, 0, NULL) == 3);
+  const wchar_t* whole = wide;
+  CHECK(wcsrtombs(NULL, &whole, 2, NULL) == 1 && wcsrtombs(NULL, &whole, 0, NULL) == 4);
   CHECK(mbsrtowcs(back, &source, 2, NULL) == 2 && source == narrow + 3 && back[2] == '.');
   CHECK(mbstowcs(back, narrow, 4) == 3 && !wcscmp(back, wide) && wcswidth(wide, 9) == 4 &&
         wcswidth(wide, 2) == 3);
