@@ -19,11 +19,5 @@ unsigned char _osmajor, _osminor, _osmode;
 const char __CONST32_RO[1] = {};
 double __fac;
 
-void load_lead_bytes(unsigned code_page) {
-  static unsigned char table[kLeadByteTableSize];
-  HostCountryCode code = {0, code_page};
-  anchor.lead_bytes = _SysQueryDBCSEnv(sizeof table, &code, table) ? nullptr : table;
-}
-
 extern "C" int _getpid() { return process_info.id; }
 extern "C" char* _SysGetCommandLine() { return process_info.command_line; }

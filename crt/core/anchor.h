@@ -61,6 +61,3 @@ extern _CrtGlobalData anchor;
 constexpr int kAbortExitCode = 3, kFatalExitCode = 99;
 
 inline void mark_ending() { __atomic_or_fetch(&anchor.flags, kEnding, __ATOMIC_SEQ_CST); }
-
-// Asks the host for the lead bytes of a code page (0: the process's) and makes them the anchor's.
-void load_lead_bytes(unsigned code_page);

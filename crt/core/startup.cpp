@@ -36,6 +36,12 @@ void record_process() {
   _osmode = 1;
 }
 
+void load_lead_bytes() {
+  static unsigned char table[kLeadByteTableSize];
+  HostCountryCode own_code_page = {};
+  anchor.lead_bytes = _SysQueryDBCSEnv(sizeof table, &own_code_page, table) ? nullptr : table;
+}
+
 bool is_on(const char* setting) {
   return setting && memicmp(setting, "on", 2) == 0 && !setting[2 + strspn(setting + 2, " \t")];
 }
@@ -72,7 +78,7 @@ extern "C" int _CRT_init() {
 
   record_process();
   if (__ctype_init() || __locale_init() || _handle_table_init() || environment_init()) return out_of_memory();
-  load_lead_bytes(0);
+  load_lead_bytes();
   if (is_on(_SysScanEnv("TEMPMEM"))) anchor.flags |= kTempFilesInMemory;
   if (streams_init()) return out_of_memory();
 
