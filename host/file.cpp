@@ -78,9 +78,10 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
 
   int flags = (mode & HOST_ACCESS_MASK) | O_LARGEFILE | O_NOCTTY | (mode & HOST_NO_INHERIT ? O_CLOEXEC : 0) |
               (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0);
+  mode_t permissions = attributes & HOST_ATTR_READ_ONLY ? 0444 : 0666;
+  if (mode & HOST_OWNER_ONLY) permissions &= S_IRWXU;
   bool created;
-  long descriptor =
-      open_or_create(path.text, flags, action, attributes & HOST_ATTR_READ_ONLY ? 0444 : 0666, created);
+  long descriptor = open_or_create(path.text, flags, action, permissions, created);
   if (descriptor == -ENOENT && path.not_found() == HOST_ERROR_PATH_NOT_FOUND)
     return HOST_ERROR_PATH_NOT_FOUND;
   if (descriptor == -ENOENT || descriptor == -EEXIST) return HOST_ERROR_OPEN_FAILED;

@@ -7,8 +7,8 @@
 
 #include "core/anchor.h"
 #include "core/error.h"
+#include "io/file_end.h"
 #include "io/handle_table.h"
-#include "io/text_mode.h"
 
 namespace {
 
@@ -34,17 +34,6 @@ int open_access(int flags) {
 
 bool is_share_mode(int share) {
   return share == SH_DENYRW || share == SH_DENYWR || share == SH_DENYRD || share == SH_DENYNO;
-}
-
-// Leaves the position at the start.
-bool cut_final_ctrl_z(int handle) {
-  unsigned position, count;
-  char last;
-  if (_SysSetFilePtr(handle, -1, SEEK_END, &position)) return false;
-  bool cut = !_SysReadFile(handle, &last, 1, &count) && count && last == kCtrlZ &&
-             !_SysSetFileSize(handle, position);
-  _SysSetFilePtr(handle, 0, SEEK_SET, &position);
-  return cut;
 }
 
 int _open_core(const char* name, int flags, int share, int permissions) {
@@ -74,12 +63,12 @@ int _open_core(const char* name, int flags, int share, int permissions) {
   if (error) return fail_host(error, kErrors, -1);
 
   unsigned state = (flags & O_BINARY ? 0 : HF_TEXT) | (flags & O_APPEND ? HF_APPEND : 0);
+  bool cut = false;
   if (unsigned type; _SysQueryHType(handle, &type) || type != HOST_TYPE_FILE)
     state |= HF_NOSEEK;
-  else if (taken == HOST_FILE_EXISTED && state & HF_TEXT && flags & (O_RDWR | O_APPEND) &&
-           cut_final_ctrl_z(handle))
-    state |= HF_CTRLZ_CUT;
-  reset_handle(handle, state);
+  else if (taken == HOST_FILE_EXISTED && state & HF_TEXT && flags & (O_RDWR | O_APPEND))
+    cut_final_ctrl_z(handle, cut);  // the file is open even if this fails
+  reset_handle(handle, state | (cut ? HF_CTRLZ_CUT : 0));
   return handle;
 }
 

@@ -2,27 +2,19 @@
 #include <qel/sys.h>
 
 #include "core/error.h"
+#include "io/file_end.h"
 #include "io/handle_table.h"
 
 namespace {
 
 constexpr ErrorMapping kQueryErrors[] = {{HOST_ERROR_BAD_HANDLE, ERT_BADHANDLE}};
 
-HostError append_zeros(int handle, unsigned count) {
-  char zeros[4096] = {};
-  unsigned done;
-  HostError error = _SysSetFilePtr(handle, 0, SEEK_END, &done);
-  for (; !error && count; count -= done)
-    error = _SysWriteFile(handle, zeros, min<unsigned>(count, sizeof zeros), &done);
-  return error;
-}
-
 HostError resize(int handle, unsigned size) {
-  unsigned position, old_size;
+  unsigned position, old_size, end;
   if (HostError error = _SysSetFilePtr(handle, 0, SEEK_CUR, &position) ?: _SysGetFileSize(handle, &old_size))
     return error;
   if (size <= old_size) return _SysSetFileSize(handle, size);
-  HostError growing = append_zeros(handle, size - old_size);
+  HostError growing = _SysSetFilePtr(handle, 0, SEEK_END, &end) ?: append_zeros(handle, size - old_size);
   HostError returning = _SysSetFilePtr(handle, position, SEEK_SET, &position);
   return growing ?: returning;
 }

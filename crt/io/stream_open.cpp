@@ -3,12 +3,12 @@
 #include <string.h>
 
 #include "core/guard.h"
+#include "io/file_end.h"
 #include "io/handle_table.h"
 #include "io/memory_file.h"
 #include "io/open_options.h"
 #include "io/stream_list.h"
 #include "io/temp_name.h"
-#include "io/text_mode.h"
 
 int _ddused = 1, _MemoryFileUsed = 1;
 
@@ -60,20 +60,6 @@ bool give_buffer(FILE* stream, const _DDOptions& options, const _StreamMode& mod
 
 // ---- By name ----
 
-// What is written behind a final Ctrl-Z would turn it into data.
-HostError cut_ctrl_z(FILE* stream) {
-  HostError error = _SysSetFilePtr(stream->handle, -1, SEEK_END, &stream->open_pos);
-  if (error) return error == HOST_ERROR_NEGATIVE_SEEK ? HOST_OK : error;
-  char last;
-  unsigned count;
-  error = _SysReadFile(stream->handle, &last, 1, &count);
-  if (!error && count && last == kCtrlZ) {
-    error = _SysSetFileSize(stream->handle, stream->open_pos);
-    stream->flags2 |= kCtrlZCut;
-  }
-  return error ?: _SysSetFilePtr(stream->handle, 0, SEEK_SET, &stream->open_pos);
-}
-
 HostError position_for_append(FILE* stream) {
   if (stream->is_device() || !(stream->mode & kModeAppend)) return HOST_OK;
   return _SysSetFilePtr(stream->handle, 0, SEEK_END, &stream->open_pos);
@@ -107,8 +93,9 @@ bool _OpenByte(FILE* stream, unsigned share, unsigned inherit_flags) {
   static constexpr ErrorMapping kErrors[] = {{HOST_ERROR_SHARING, ERT_INUSE},
                                              {HOST_ERROR_OPEN_FAILED, ERT_NOTFOUND}};
   if (!qualify_name(stream)) return false;
-  unsigned mode = open_access(stream) | share | (stream->flags & kWriteThrough ? HOST_WRITE_THROUGH : 0),
-           taken;
+  unsigned mode = open_access(stream) | share, taken;
+  if (stream->flags & kWriteThrough) mode |= HOST_WRITE_THROUGH;
+  if (stream->flags & kTemporaryStream) mode |= HOST_OWNER_ONLY;  // it may lie in a shared directory
   HostError error =
       _SysOpenFile(open_action(stream), mode, inherit_flags, stream->file_name, &stream->handle, &taken);
   if (error) return fail_host(error, kErrors, false);
@@ -116,8 +103,10 @@ bool _OpenByte(FILE* stream, unsigned share, unsigned inherit_flags) {
 
   reset_handle(stream->handle, 0);
   _init_std_stream(stream);
+  bool cut = false;
   if (stream->text && !stream->is_device() && stream->mode & (kModeAppend | kModeUpdate))
-    error = cut_ctrl_z(stream);
+    error = cut_final_ctrl_z(stream->handle, cut);
+  if (cut) stream->flags2 |= kCtrlZCut;
   if (!error) error = position_for_append(stream);
   if (!error) return true;
   _SysCloseFile(stream->handle);

@@ -3,6 +3,7 @@
 #include <qel/sys.h>
 
 #include "core/guard.h"
+#include "io/file_end.h"
 #include "io/memory_file.h"
 
 namespace {
@@ -30,23 +31,6 @@ long _tell_handle(FILE* stream) {
   return long(position) < 0 ? fail(ERT_BADPOS, -1) : position;
 }
 
-// The handle is at the end of the file.
-bool append_zeros(FILE* stream, size_t count) {
-  void* zeros;
-  HostError error = _SysAllocMem(&zeros, HOST_PAGE_SIZE, HOST_MEM_COMMIT, HOST_MEM_READ | HOST_MEM_WRITE);
-  if (error) return fail_host(error, false);
-  unsigned written = 0;
-  for (; count; count -= written) {
-    error = _SysWriteFile(stream->handle, zeros, min<size_t>(count, HOST_PAGE_SIZE), &written);
-    if (error) break;
-    if (stream->mode & kModeAppend) stream->open_pos += written;
-  }
-  _SysFreeMem(zeros);
-  if (!error) return true;
-  move_handle(stream, -written, SEEK_CUR);
-  return fail_host(error, false);
-}
-
 // The buffer is empty. Beyond the end, a binary stream grows its file or, if it cannot write, stays there.
 bool _fseek_core(FILE* stream, int origin, long long offset) {
   if (origin == SEEK_CUR && offset == 0) return true;
@@ -57,14 +41,16 @@ bool _fseek_core(FILE* stream, int origin, long long offset) {
   long long target = offset + (origin == SEEK_END ? size : current);
   if (target < 0 || target > (stream->text ? size : LONG_MAX)) return fail(ERT_SEEKRANGE, false);
   if (target < size) return move_handle(stream, target, SEEK_SET) >= 0;
-  return target == size || !stream->writable() || append_zeros(stream, target - size);
+  HostError error = stream->writable() ? append_zeros(stream->handle, target - size) : HOST_OK;
+  return !error || fail_host(error, false);
 }
 
-// For a move that does not start from the present position. Input need not be given back then, which in a
-// text file with bare line feeds could fail.
+// The flush before a move that does not start from the present position. Input need not be given back then,
+// which in a text file with bare line feeds could fail.
 bool leave_position(FILE* stream) {
-  if (stream->is_writing()) return write_waiting(stream);
+  if (stream->is_writing() && !write_waiting(stream)) return false;
   discard_input(stream);
+  stream->last_op = StreamOperation::kFlushed;
   return true;
 }
 

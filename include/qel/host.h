@@ -85,7 +85,8 @@ enum {
   HOST_DENY_MASK = 0x70,
   HOST_NO_INHERIT = 0x80,
   HOST_FAIL_ON_ERROR = 0x2000,
-  HOST_WRITE_THROUGH = 0x4000
+  HOST_WRITE_THROUGH = 0x4000,
+  HOST_OWNER_ONLY = 0x10000 /* a file that is created is closed to other users */
 };
 
 enum { HOST_FILE_EXISTED = 1, HOST_FILE_CREATED = 2, HOST_FILE_REPLACED = 3 };

@@ -217,6 +217,17 @@ TEST(temporary_files_go_when_closed) {
   CHECK_EQ(fclose(ordinary), 0);
 }
 
+TEST(a_temporary_file_is_closed_to_other_users) {
+  enum { kUmask = 60, kFstat64 = 197, kModeWord = 4 };
+  unsigned status[24];
+  long mask = linux_call(kUmask, 0, 0, 0);
+  FILE* stream = tmpfile();
+  linux_call(kUmask, mask, 0, 0);
+  CHECK_EQ(linux_call(kFstat64, _fileno(stream), (long)status, 0), 0);
+  CHECK_EQ(status[kModeWord] & 0777, 0600);
+  fclose(stream);
+}
+
 SCENARIO(temporary_files_in_memory) {
   size_t before = heap_in_use();
   FILE* stream = tmpfile();

@@ -70,6 +70,14 @@ TEST(sizes_and_positions_do_not_wrap) {
   CHECK(CHECK_FAILS(fseek(stream, 0, 3), 1, ERT_SEEKRANGE) && !cleared(stream));
 }
 
+TEST(a_failed_seek_has_flushed) {
+  FILE* stream = holding("", "w");
+  fputs("abc", stream);
+  CHECK(fseek(stream, 4, SEEK_SET) && ferror(stream));
+  CHECK_EQ(fclose(stream), 0);
+  CHECK_STR(read_file("file", NULL), "abc");
+}
+
 TEST(only_a_binary_writer_grows_its_file) {
   FILE* stream = holding("abc", "r+");
   CHECK(CHECK_FAILS(fseek(stream, -1, SEEK_END), 1, ERT_SEEKRANGE) && !cleared(stream));
