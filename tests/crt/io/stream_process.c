@@ -101,9 +101,14 @@ static void keep_writing(void* unused) {
   for ((void)unused;;) fputs("line\n", stdout);
 }
 static void read_from(void* stream) { fgetc(stream); }
+
+/* One call that never ends. A writer stopped between two calls would leave output for the full pipe, and
+   the end of the process would wait for a reader. */
 static void write_to(void* stream) {
-  for (;;) fputs("until the pipe is full", stream);
+  static char more_than_a_pipe_holds[2 << 20];
+  fwrite(more_than_a_pipe_holds, sizeof more_than_a_pipe_holds, 1, stream);
 }
+
 static void flush_all(void* none) { fflush(none); }
 
 SCENARIO(busy_threads) {
@@ -123,7 +128,7 @@ SCENARIO(blocked_threads) {
   leave_output();
   start(read_from, stdin);
   start(write_to, _fdopen(unread[1], "w"));
-  _SysSleep(300);
+  _read(unread[0], &(char){0}, 1); /* the writer has the lock now */
   start(flush_all, NULL);
   _SysSleep(100);
   puts("and so is this");
