@@ -4,6 +4,8 @@
 #include <qel/host.h>
 #include <setjmp.h>
 
+#include "core/local.h"
+
 // Keeps a handler on the thread's chain for a scope. A jump out of the scope unwinds the record instead.
 class HandlerFrame : public HostExceptionRegistration {
  public:
@@ -46,4 +48,11 @@ HostError interruptible(Call call) {
   HostError result = call();
   HostUnsetExceptionHandler(&frame);
   return result;
+}
+
+// For a call that may never return: a signal that was held back before it began ends it as well.
+template <class Call>
+HostError interruptible_wait(Call call) {
+  return interruptible(
+      [=] { return _CrtGetLocalData()->deferred_signals ? HOST_ERROR_INTERRUPTED : call(); });
 }

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/guard.h"
-#include "core/local.h"
 #include "core/lock.h"
 #include "format/engines.h"
 
@@ -14,19 +13,12 @@ namespace {
 
 constexpr int kKeyWaits = 255;
 
-// A signal that was held back before the wait began ends it as well.
-template <class Call>
-HostError wait_for_keyboard(Call call) {
-  return interruptible(
-      [=] { return _CrtGetLocalData()->deferred_signals ? HOST_ERROR_INTERRUPTED : call(); });
-}
-
 HostError _getch_core(_KeyInfo* key) {
-  return wait_for_keyboard([=] { return _SysKbdCharIn(key); });
+  return interruptible_wait([=] { return _SysKbdCharIn(key); });
 }
 
 HostError _cgets_core(char* buffer, unsigned* length) {
-  return wait_for_keyboard([=] { return _SysKbdStringIn(buffer, length); });
+  return interruptible_wait([=] { return _SysKbdStringIn(buffer, length); });
 }
 
 int take(int byte, unsigned& count) {

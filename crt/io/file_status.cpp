@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/anchor.h"
+#include "core/guard.h"
 #include "core/lock.h"
 #include "io/sys_path.h"
 #include "time/convert.h"
@@ -148,6 +149,7 @@ extern "C" int _chmod(const char* path, int permissions) {
 }
 
 extern "C" int _umask(int mask) {
+  Guard guard;
   if (!is_permission(mask)) return fail(ERT_INVAL, -1);
   ScopedLock lock(anchor.handle_lock, "_umask");
   if (!lock) return -1;

@@ -122,6 +122,12 @@ int _OpenMemory(FILE* stream, _MemFile** found) {
   return 0;
 }
 
+// The lock also waits for a stream that is just closing to let go of the file.
+bool is_unused(_MemFile* file, const char* caller) {
+  ScopedLock lock(file->lock, caller);
+  return lock && (file->open_count == 0 || fail(ERT_INUSE, false));
+}
+
 void _FreeMemFile(_MemFile* file) {
   if (file->older) file->older->newer = file->newer;
   (file->newer ? file->newer->older : anchor.newest_memory_file) = file->older;

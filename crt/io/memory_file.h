@@ -31,8 +31,10 @@ struct _MemFile {
 _MemFile* _FindMemFile(const char* name);
 // Opens `*found` for the stream or, when that is null, creates the file. 0 or 1.
 int _OpenMemory(FILE* stream, _MemFile** found);
-// No stream has the file open, and the caller does not hold its lock. (Only an opening, which the
-// file-name lock keeps out, could raise an open count that has been seen to be 0.)
+// Whether no stream has the file open; sets errno if not. The file-name lock keeps any opening out, so it
+// stays unused.
+bool is_unused(_MemFile* file, const char* caller);
+// The file is unused, and the caller does not hold its lock.
 void _FreeMemFile(_MemFile* file);
 
 // ---- With the stream's lock held ----

@@ -151,7 +151,6 @@ size_t without_trailing_space(const char* text, size_t length) {
 }
 
 int copy_name(char*& copy, const char* name, size_t length) {
-  if (length == 0) return ERT_BADNAME;
   copy = static_cast<char*>(malloc(length + 1));
   if (!copy) return ERT_NOMEM;
   memcpy(copy, name, length);
@@ -167,13 +166,13 @@ int parse_definition(Scanner text, _DDOptions& options, bool with_options) {
   text = Scanner(name + length);
   if (quoted && !text.take_mark('"')) return ERT_BADNAME;
   if (!text.at_end() && !text.take_mark(',')) return ERT_BADNAME;
-  if (int error = copy_name(options.file_name, name, quoted ? length : without_trailing_space(name, length)))
-    return error;
+  if (!quoted) length = without_trailing_space(name, length);
+  if (length == 0) return ERT_BADNAME;
+  if (int error = copy_name(options.file_name, name, length)) return error;
   return with_options && !text.at_end() ? parse_option_list(text, options) : 0;
 }
 
 int resolve(const char* name, _DDOptions& options, bool with_options) {
-  if (*name == ',') return ERT_BADNAME;
   if (!Scanner(name).take_word("dd:"))
     return copy_name(options.file_name, name, without_trailing_space(name, strlen(name)));
   if (int error = copy_name(options.dd_name, name, strlen(name))) return error;
@@ -200,6 +199,7 @@ int _parse_fopen_mode(const char* string, _StreamMode* mode) {
 }
 
 int _parse_ddname(const char* name, _DDOptions* options, bool parse_options) {
+  if (!*name || *name == ',') return 1;
   int error = resolve(name, *options, parse_options);
   return error ? fail(error, 1) : 0;
 }

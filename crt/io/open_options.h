@@ -36,5 +36,6 @@ struct _DDOptions {
   char* file_name = nullptr;
 };
 
-// Fills a fresh record: 0, or 1 with errno set. Without `parse_options` only the names are looked at.
+// Fills a fresh record: 0, or 1 with errno set, except for a name that is empty or starts with a comma.
+// Without `parse_options` only the names are looked at.
 int _parse_ddname(const char* name, _DDOptions* options, bool parse_options);

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "core/anchor.h"
+#include "core/guard.h"
 #include "core/lock.h"
 #include "io/memory_file.h"
 #include "io/open_options.h"
@@ -17,13 +18,14 @@ constexpr ErrorMapping kErrors[] = {
 }  // namespace
 
 extern "C" int remove(const char* name) {
+  Guard guard;
   if (!name || !*name) return fail(ERT_NOENT, -1);
   _DDOptions names;
   if (_parse_ddname(name, &names, false)) return fail(ERT_BADNAME, -1);
   if (ScopedLock lock(anchor.file_name_lock, "remove"); !lock) {
     return -1;
   } else if (_MemFile* file = _FindMemFile(names.file_name)) {
-    if (file->open_count) return fail(ERT_INUSE, -1);
+    if (!is_unused(file, "remove")) return -1;
     _FreeMemFile(file);
     return 0;
   }
@@ -34,6 +36,7 @@ extern "C" int remove(const char* name) {
 extern "C" int _unlink(const char* name) { return remove(name); }
 
 extern "C" int rename(const char* old_name, const char* new_name) {
+  Guard guard;
   if (!old_name || !*old_name || !new_name || !*new_name) return fail(ERT_NOENT, 1);
   _DDOptions from, to;
   if (_parse_ddname(old_name, &from, false) || _parse_ddname(new_name, &to, false))
@@ -41,7 +44,7 @@ extern "C" int rename(const char* old_name, const char* new_name) {
   if (ScopedLock lock(anchor.file_name_lock, "rename"); !lock) {
     return 1;
   } else if (_MemFile* file = _FindMemFile(from.file_name)) {
-    if (file->open_count) return fail(ERT_INUSE, 1);
+    if (!is_unused(file, "rename")) return 1;
     if (_FindMemFile(to.file_name)) return fail(ERT_EXISTS, 1);
     swap(file->name, to.file_name);
     return 0;

@@ -12,8 +12,9 @@ namespace {
 constexpr size_t kLargestFill = kConversionBufferSize;
 constexpr size_t kLargestLineFill = 4088;
 
-HostError _read_handle_guarded(int handle, char* buffer, size_t size, unsigned* count) {
-  return interruptible([=] { return _SysReadFile(handle, buffer, size, count); });
+HostError _read_handle_guarded(const FILE* stream, char* buffer, size_t size, unsigned* count) {
+  auto read = [=] { return _SysReadFile(stream->handle, buffer, size, count); };
+  return stream->is_device() ? interruptible_wait(read) : interruptible(read);
 }
 
 HostError step_back(FILE* stream, size_t count) {
@@ -39,7 +40,7 @@ size_t end_file_text(FILE* stream, const char* text, size_t count, bool more_may
   if (text[count - 1] != kCtrlZ || stream->flags2 & kCtrlZCut) return count;
   unsigned more = 0;
   if (char next; more_may_follow)
-    if (HostError error = _read_handle_guarded(stream->handle, &next, 1, &more))
+    if (HostError error = _read_handle_guarded(stream, &next, 1, &more))
       return stream->host_failure(error, 0);
   if (!more && count == 1) return end_of_data(stream);
   if (HostError error = step_back(stream, 1)) return stream->host_failure(error, 0);
@@ -55,7 +56,7 @@ size_t _fill_buffer(FILE* stream, char* buffer, size_t size) {
   // What a device has already sent must not wait for more.
   if (count < size && !(stream->flags2 & kDataEnded) && !(count && stream->is_device())) {
     unsigned received;
-    if (HostError error = _read_handle_guarded(stream->handle, buffer + count, size - count, &received))
+    if (HostError error = _read_handle_guarded(stream, buffer + count, size - count, &received))
       return stream->host_failure(error, 0);
     count += received;
   }

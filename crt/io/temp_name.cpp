@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "core/guard.h"
 #include "core/local.h"
 #include "core/lock.h"
 #include "io/memory_file.h"
@@ -108,6 +109,7 @@ int _NewName(char* buffer, const char* suffix) {
 }
 
 extern "C" char* tmpnam(char* buffer) {
+  Guard guard;
   if (!buffer) {
     char*& own = _CrtGetLocalData()->tmpnam_text;
     if (!own && !(own = static_cast<char*>(malloc(L_tmpnam)))) return fail(ERT_NOMEM, nullptr);
@@ -118,6 +120,7 @@ extern "C" char* tmpnam(char* buffer) {
 }
 
 extern "C" char* _tempnam(const char* directory, const char* prefix) {
+  Guard guard;
   constexpr char kSuffix[] = ".C2T";
   char current[_MAX_PATH];
   directory = choose_directory(directory, current);
