@@ -129,7 +129,7 @@ const Object* SymbolFile::object(unsigned number) const {
   return number - 1 < objects_.size / sizeof(Object) ? at<Object>(objects_.data, 0) + (number - 1) : nullptr;
 }
 
-bool SymbolFile::subsection(SubsectionType type, unsigned module, Bytes& bytes) {
+bool SymbolFile::_symtab_read_subsection(SubsectionType type, unsigned module, Bytes& bytes) {
   auto& [index, contents, held] = *subsections_of(type);
   const DirectoryEntry* entry = at<const DirectoryEntry*>(index.data, 0)[module];
   if (entry && entry != held) {

@@ -57,7 +57,7 @@ class SymbolFile {
 
   // Empty when the module has none of this type. False when it cannot be read. The bytes stay until another
   // module's subsection of the same type is read.
-  bool subsection(symbol_format::SubsectionType type, unsigned module, Bytes& bytes);
+  bool _symtab_read_subsection(symbol_format::SubsectionType type, unsigned module, Bytes& bytes);
 
   ReaderBuffer file_names;  // of the latest table of them
 

@@ -40,7 +40,7 @@ bool find_symbol(const Target& target, CodePlace& place) {
   bool found = false;
   for (unsigned module = 1; module <= file.last_module(); ++module) {
     Bytes publics, name;
-    if (!file.subsection(kPublics, module, publics)) return false;
+    if (!file._symtab_read_subsection(kPublics, module, publics)) return false;
     for (Public symbol; publics.read(symbol) && publics.read_name(name);) {
       if (symbol.object != target.object || symbol.offset > target.offset) continue;
       if (found && target.offset - symbol.offset >= place.displacement) continue;
@@ -109,7 +109,9 @@ bool _symtab_find_line(const Target& target, CodePlace& place) {
   LineEntry found = {};
   for (unsigned module = 1; module <= file.last_module() && !found.line; ++module) {
     Bytes record, tables;
-    if (!file.subsection(kModule, module, record) || !file.subsection(kLines, module, tables)) return false;
+    if (!file._symtab_read_subsection(kModule, module, record) ||
+        !file._symtab_read_subsection(kLines, module, tables))
+      return false;
     if (!has_known_version(record)) continue;
     while (tables.size && !found.line) found = _symtab_linenum(tables, target);
   }
