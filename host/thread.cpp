@@ -115,6 +115,7 @@ void* run(void* record) {
     self->entry(self->argument);
   }
   block_all_signals();
+  abandon_mutexes();
   remove_fault_stack(fault_stack);
   {
     SystemScope scope(&mutex);

@@ -34,6 +34,9 @@ sigset_t process_signals();
 // Runs the exit unwind over the calling thread's whole chain.
 void unwind_for_exit();
 
+// Gives up the mutex semaphores that the calling thread still owns.
+void abandon_mutexes();
+
 // How hard the end of the process is pressing the other threads to stop.
 enum Urgency { kNotEnding, kStopAtSafePoint, kStopWhenBlocked, kStopAnywhere, kAllStopped };
 Urgency termination_urgency();

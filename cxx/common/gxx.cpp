@@ -1,5 +1,5 @@
 // What code compiled by g++ calls without being asked to.
-#include <qel/host.h>
+#include <qel/cxx.h>
 #include <stdlib.h>
 
 // Stands beside each local static that needs initialising. Compiled code tests `done` itself.
@@ -10,8 +10,8 @@ struct StaticGuard {
 
 _QEL_BEGIN
 
-void __cxa_pure_virtual() { abort(); }
-void __cxa_deleted_virtual() { abort(); }
+void __cxa_pure_virtual() { __PureVirtualCalled(); }
+void __cxa_deleted_virtual() { __NulledVirtualFunction(); }
 void __cxa_throw_bad_array_new_length() { abort(); }
 
 // True when the caller is to initialise. An owner that comes back had left the initialiser by a jump or a

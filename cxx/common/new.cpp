@@ -1,12 +1,160 @@
-// The allocation operators. Being weak keeps the compiler from binding one to another, so that a program's
-// replacement is used by the rest.
-#include <stdlib.h>
+// The allocation operators. Those that a program may replace are weak, which keeps the compiler from binding
+// one to another: the rest then use the replacement.
+#include <malloc.h>
+#include <qel/kit.h>
 
 #include <new>
 
-[[gnu::weak]] void* operator new(size_t size) { return malloc(size ? size : 1); }
-[[gnu::weak]] void* operator new[](size_t size) { return operator new(size); }
-[[gnu::weak]] void operator delete(void* block) noexcept { free(block); }
+#include "common/thread_area.h"
+
+__qel_function __new_handler;
+unsigned char __new_throws_exception_flag;
+
+namespace {
+
+// Given up at the first failure, so that a handler or a throw has a little memory to work with.
+constexpr size_t kReserveSize = 256;
+
+struct PlainMemory {
+  static inline void* reserve;
+  void* allocate(size_t size) const { return malloc(size); }
+  static void free_reserve() { free(reserve); }
+};
+
+struct DebugMemory {
+  const char* file;
+  size_t line;
+
+  static inline void* reserve;
+  void* allocate(size_t size) const { return _debug_malloc(size, file, line); }
+  static void free_reserve() { _debug_free(reserve, "./dnewop", 47); }
+};
+
+template <class Memory>
+[[gnu::cold, gnu::noinline]] void create_reserve(Memory memory) {
+  std::_Lockit lock(std::_Lockit::_Mallocs);
+  if (!Memory::reserve) __atomic_store_n(&Memory::reserve, memory.allocate(kReserveSize), __ATOMIC_RELAXED);
+}
+
+template <class Memory>
+void release_reserve() {
+  std::_Lockit lock(std::_Lockit::_Mallocs);
+  if (Memory::reserve) Memory::free_reserve();
+  __atomic_store_n(&Memory::reserve, nullptr, __ATOMIC_RELAXED);
+}
+
+// After a failure. Each gives whether a handler has run, so that another attempt is due.
+template <class Memory>
+[[gnu::cold, gnu::noinline]] bool recover() {
+  release_reserve<Memory>();
+  return allowing(kBadAlloc, [] {
+    std::new_handler handler = handler_in_force(&__ThreadArea::new_handler, __new_handler);
+    if (handler)
+      handler();
+    else if (__new_throws_exception_flag)
+      std::_Nomemory();
+    return handler != nullptr;
+  });
+}
+
+[[gnu::cold]] bool recover_nothrow() {
+  return allowing(kNothing, [] {
+    if (std::new_handler own = thread_handler(&__ThreadArea::new_handler)) {
+      own();
+      return true;
+    }
+    std::new_handler global = __new_handler;
+    return global && !catches(kBadAlloc, global);
+  });
+}
+
+template <class Memory>
+void* allocate_until(bool recovered(), Memory memory, size_t size) {
+  for (;;) {
+    if (void* block = memory.allocate(max<size_t>(size, 1))) return block;
+    if (!recovered()) return nullptr;
+  }
+}
+
+template <class Memory>
+void* allocate(Memory memory, size_t size) {
+  if (!__atomic_load_n(&Memory::reserve, __ATOMIC_RELAXED)) create_reserve(memory);
+  return allocate_until(recover<Memory>, memory, size);
+}
+
+}  // namespace
+
+using Nothrow = const std::nothrow_t&;
+
+std::new_handler std::set_new_handler(new_handler handler) noexcept {
+  return replace(__new_handler, handler);
+}
+
+std::new_handler std::_set_mt_new_handler(new_handler handler) noexcept {
+  return set_thread_handler(&__ThreadArea::new_handler, handler);
+}
+
+bool std::__set_new_throws_exception(bool on) {
+  return replace<unsigned char>(__new_throws_exception_flag, on);
+}
+
+[[gnu::weak]] void* operator new(size_t size) { return allocate(PlainMemory(), size); }
+
+[[gnu::weak]] void* operator new[](size_t size) {
+  return allowing(kBadAlloc, [&] { return operator new(size); });
+}
+
+[[gnu::weak]] void* operator new(size_t size, Nothrow) noexcept {
+  return allocate_until(recover_nothrow, PlainMemory(), size);
+}
+
+[[gnu::weak]] void* operator new[](size_t size, Nothrow tag) noexcept { return operator new(size, tag); }
+void* operator new(size_t, void* place) noexcept { return place; }
+void* operator new[](size_t, void* place) noexcept { return place; }
+
+[[gnu::weak]] void operator delete(void* block) noexcept {
+  if (block) free(block);
+}
+
 [[gnu::weak]] void operator delete[](void* block) noexcept { operator delete(block); }
 [[gnu::weak]] void operator delete(void* block, size_t) noexcept { operator delete(block); }
 [[gnu::weak]] void operator delete[](void* block, size_t) noexcept { operator delete[](block); }
+[[gnu::weak]] void operator delete(void* block, Nothrow) noexcept { operator delete(block); }
+[[gnu::weak]] void operator delete[](void* block, Nothrow) noexcept { operator delete(block); }
+
+// ---- The debug forms ----
+
+[[gnu::weak]] void* operator new(size_t size, const char* file, size_t line) {
+  return allocate(DebugMemory{file, line}, size);
+}
+
+[[gnu::weak]] void* operator new[](size_t size, const char* file, size_t line) {
+  return allowing(kBadAlloc, [&] { return operator new(size, file, line); });
+}
+
+[[gnu::weak]] void* operator new(size_t size, const char* file, size_t line, Nothrow) noexcept {
+  return allocate_until(recover_nothrow, DebugMemory{file, line}, size);
+}
+
+[[gnu::weak]] void* operator new[](size_t size, const char* file, size_t line, Nothrow tag) noexcept {
+  return operator new(size, file, line, tag);
+}
+
+void* operator new(size_t, const char*, size_t, void* place) noexcept { return place; }
+void* operator new[](size_t, const char*, size_t, void* place) noexcept { return place; }
+
+[[gnu::weak]] void operator delete(void* block, const char* file, size_t line) noexcept {
+  if (block) _debug_free(block, file, line);
+}
+
+[[gnu::weak]] void operator delete[](void* block, const char* file, size_t line) noexcept {
+  operator delete(block, file, line);
+}
+
+[[gnu::weak]] void operator delete(void* block, const char* file, size_t line, Nothrow) noexcept {
+  _debug_free(block, file, line);
+}
+
+[[gnu::weak]] void operator delete[](void* block, const char* file, size_t line, Nothrow) noexcept {
+  operator delete(block, file, line);
+}

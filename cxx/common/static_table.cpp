@@ -2,6 +2,9 @@
 
 #include <qel/runtime.h>
 
+#include "common/call.h"
+#include "common/try.h"
+
 extern __CtorDtorRecord __ctordtorStart[] asm("__start_qel_ctordtor");
 extern __CtorDtorRecord __ctordtorEnd[] asm("__stop_qel_ctordtor");
 
@@ -10,8 +13,6 @@ namespace {
 __CtorDtorRecord* __ctordtorCurrent;  // the first in sorted order
 __CtorDtorRecord* last_record;
 int terminations;
-
-STATIC_RECORD empty_record = {};
 
 // Stable. The back links take the place of the priorities, so this can be done only once.
 void sort_table() {
@@ -33,12 +34,16 @@ void sort_table() {
 
 void __ctordtorInit(int flag) {
   if (flag == 0) sort_table();
-  for (__CtorDtorRecord* record = __ctordtorCurrent; record; record = record->next)
-    if (record->initialiser) record->initialiser(flag);
+  terminate_on_throw([&] {
+    for (__CtorDtorRecord* record = __ctordtorCurrent; record; record = record->next)
+      if (record->initialiser) call(record->initialiser, flag);
+  });
 }
 
 void __ctordtorTerm(int flag) {
   if (_abort_in_progress() || (flag == 0 && terminations++ > 0)) return;
-  for (__CtorDtorRecord* record = last_record; record; record = record->previous)
-    if (record->terminator) record->terminator(flag);
+  terminate_on_throw([&] {
+    for (__CtorDtorRecord* record = last_record; record; record = record->previous)
+      if (record->terminator) call(record->terminator, flag);
+  });
 }

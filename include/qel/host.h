@@ -53,7 +53,9 @@ typedef unsigned HostError;
 #define HOST_ERROR_NO_SUCH_VARIABLE 203u
 #define HOST_ERROR_NAME_TOO_LONG 206u
 #define HOST_ERROR_FILE_TOO_LARGE 223u
+#define HOST_ERROR_NOT_OWNER 288u
 #define HOST_ERROR_INIT_FAILED 295u
+#define HOST_ERROR_SEM_BUSY 301u
 #define HOST_ERROR_BAD_THREAD 309u
 #define HOST_ERROR_MESSAGE_TOO_LONG 316u
 #define HOST_ERROR_NO_SUCH_MESSAGE 317u
@@ -387,6 +389,16 @@ HostError HostPostEventSem(HostEventSem __event);
 HostError HostResetEventSem(HostEventSem __event);
 /* Once the process is ending and no thread is left to post, gives HOST_ERROR_ABANDONED. */
 HostError HostWaitEventSem(HostEventSem __event, long __milliseconds);
+
+/* A mutex belongs to one thread at a time, which releases it as often as it has requested it. */
+typedef unsigned HostMutexSem;
+
+HostError HostCreateMutexSem(HostMutexSem* __mutex, int __owned);
+/* Refused while the mutex has an owner. */
+HostError HostCloseMutexSem(HostMutexSem __mutex);
+/* If the owner has ended without releasing it, the caller gets the mutex and HOST_ERROR_ABANDONED. */
+HostError HostRequestMutexSem(HostMutexSem __mutex, long __milliseconds);
+HostError HostReleaseMutexSem(HostMutexSem __mutex);
 
 /* ---- Modules ---- */
 

@@ -1,0 +1,114 @@
+// Whether a catch clause accepts the current exception.
+//
+// The thrown type's list has an entry for the type and one for each base, separated by commas:
+//
+//     [X digit] name : offset [: second offset]
+//
+// Of a mangled name only the letters in front matter: R reference, C const, V volatile, P pointer, v void,
+// and A, the dimension and "_" for an array.
+#include <string.h>
+
+#include "common/thread_area.h"
+
+namespace {
+
+struct Name {
+  const char* start;
+  const char* end;  // at the colon
+
+  // The entry decides the length: the clause's string may go on.
+  bool begins(const char* wanted) const { return start < end && strncmp(wanted, start, end - start) == 0; }
+};
+
+struct TypeEntry {
+  unsigned mark;  // 0, or the digit of the X prefix plus 1
+  Name name;
+  int offset;
+  int second_offset;  // of a virtual base; else kNone
+
+  static constexpr int kNone = -1;
+
+  void* base_of(void* object) const {
+    return second_offset == kNone ? at(object, offset) : at(*at<void*>(object, offset), second_offset);
+  }
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool skip(const char*& text, char c) {
+  if (*text != c) return false;
+  ++text;
+  return true;
+}
+
+int parse_number(const char*& text) {
+  int sign = skip(text, '-') ? -1 : 1, value = 0;
+  while (is_digit(*text)) value = value * 10 + (*text++ - '0');
+  return sign * value;
+}
+
+TypeEntry parse_entry(const char*& list) {
+  TypeEntry entry = {};
+  if (list[0] == 'X' && is_digit(list[1])) {
+    entry.mark = list[1] - '0' + 1;
+    list += 2;
+  }
+  entry.name.start = list;
+  while (*list && *list != ':') ++list;
+  entry.name.end = list;
+  skip(list, ':');
+  entry.offset = parse_number(list);
+  entry.second_offset = skip(list, ':') ? parse_number(list) : TypeEntry::kNone;
+  skip(list, ',');
+  return entry;
+}
+
+// A clause may add qualifiers to the thrown type, but may not leave any out.
+void drop_qualifiers(const char* letters, const char*& wanted, Name& name) {
+  for (; *letters; ++letters)
+    if (skip(wanted, *letters)) skip(name.start, *letters);
+}
+
+bool accepts(const char* wanted, Name name) {
+  if (name.begins(wanted)) return true;
+  drop_qualifiers("RCV", wanted, name);
+  if (name.begins(wanted)) return true;
+
+  if (!skip(wanted, 'P')) return false;
+  bool is_array = skip(name.start, 'A');
+  if (!is_array && !skip(name.start, 'P')) return false;
+  drop_qualifiers("CV", wanted, name);
+  if (name.begins(wanted)) return true;
+  if (*wanted == 'v' && *name.start != 'C' && *name.start != 'V') return true;
+
+  auto* dimension_end = static_cast<const char*>(memchr(name.start, '_', name.end - name.start));
+  return is_array && dimension_end && Name{dimension_end + 1, name.end}.begins(wanted);
+}
+
+// An entry with a prefix describes a thrown pointer; digit 0 asks for its conversion to a pointer to the
+// base.
+void* bind(__ThrowRecord& record, const TypeEntry& entry) {
+  if (!entry.mark) return entry.base_of(record.object);
+  record.adjustment_mark = entry.mark;
+  if (entry.mark == 1) {
+    void*& pointer = *static_cast<void**>(record.object);
+    record.unadjusted_pointer = pointer;
+    if (pointer) pointer = entry.base_of(pointer);
+  }
+  return record.object;
+}
+
+}  // namespace
+
+extern "C" _QEL_OWN void* __CatchMatch(const char* type) {
+  __ThreadArea& area = thread_area();
+  __ThrowRecord& record = *area.current;
+  area.uncaught = false;
+  const char* list = record.descriptor->types;
+  for (unsigned left = record.descriptor->type_count; left; --left) {
+    TypeEntry entry = parse_entry(list);
+    if (accepts(type, entry.name)) return bind(record, entry);
+  }
+  area.uncaught = true;
+  return nullptr;
+}
