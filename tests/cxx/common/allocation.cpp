@@ -1,0 +1,139 @@
+// The operators, the array helpers and the locks.
+#include <malloc.h>
+#include <new.h>
+#include <process.h>
+#include <qel/kit.h>
+
+#include "frames.h"
+
+static const char kBadAlloc[] = "RQ2_3std9bad_alloc";
+static volatile size_t too_much = 0xF0000000;
+static void* volatile result;
+static void allocate_too_much() { result = operator new[](too_much); }
+
+TEST(size_zero) {
+  CHECK(result = operator new(0));
+  CHECK(result = operator new(0, nothrow));
+  CHECK(result = operator new[](0, "file", 1, nothrow));
+  operator delete[](result, "file", 2);
+}
+
+TEST(handlers_run_in_order_when_a_heap_is_full) {
+  alignas(8) static char memory[4096];
+  _Heap outer = _udefault(_ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, nullptr, nullptr));
+  static void* volatile last;
+  __GetThreadArea(0);
+  while (void* block = operator new(512, nothrow)) last = block;
+  set_new_handler([] { note('g'), operator delete(last), set_new_handler(nullptr); });
+  _set_mt_new_handler([] { note('t'), _set_mt_new_handler(nullptr); });
+  CHECK(result = operator new(512));
+  CHECK(!(result = operator new(512)));
+  _udefault(outer);
+  CHECK_TRACE("tg");
+}
+
+TEST(exception_specifications) {
+  __set_new_throws_exception(true);
+  CHECK(try_catch(allocate_too_much, kBadAlloc));
+  set_new_handler(std::_Nomemory);
+  CHECK(!(result = operator new(too_much, nothrow)));
+  set_new_handler(throw_letter<'X'>);
+  std::set_unexpected([] { note('u'), std::_Nomemory(); });
+  CHECK(try_catch(allocate_too_much, kBadAlloc));
+  CHECK_TRACE("u~X");
+}
+
+SCENARIO(unexpected) {
+  set_new_handler(throw_letter<'X'>);
+  std::set_unexpected(throw_letter<'Y'>);
+  try_catch(allocate_too_much, "1Y");
+}
+
+static char storage[16], *const first = storage + 8, fatal;
+
+static void construct(char* element) {
+  *element = 'a' + (element - first);
+  if (*element == fatal) throw_letter<'X'>();
+}
+
+static void destroy_or_throw(char* element, int flags) {
+  destroy(element, flags);
+  if (*element == fatal) throw_letter<'X'>();
+}
+
+static void* allocate(size_t bytes) { return bytes == 11 ? storage : nullptr; }
+static void deallocate(void* memory, size_t bytes) { note(memory == storage && bytes == 11 ? 'F' : '?'); }
+
+static void new_array() {
+  result = __vec__new2(nullptr, 3, 1, 0, 0, 0, FN(construct), FN(destroy), FN(allocate), FN(deallocate));
+}
+
+static void delete_array() { __vec__delete2(first, -1, 1, 0, 0, 0, FN(destroy_or_throw), FN(deallocate)); }
+
+TEST(arrays_clean_up_after_a_throw_at_any_element) {
+  for (int i = 0; i < 3; ++i) {
+    const char* undone = "~b~aF~X" + 4 - 2 * i;
+    fatal = 'a' + i;
+    CHECK(try_catch(new_array, "1X"));
+    CHECK_TRACE(undone);
+    CHECK(try_catch([] { __vec__copy(first, "abc", 3, 0, 0, 0, 1, FN(construct), FN(destroy)); }, "1X"));
+    CHECK_EQ(strlen(trace), strlen(undone) - 1);
+    memset(trace, 0, sizeof trace);
+    memcpy(first, "abc", 3);
+    CHECK(try_catch(delete_array, "1X"));
+    CHECK_TRACE("~c~b~aF~X");
+  }
+  fatal = 0;
+  new_array();
+  CHECK(result == first);
+  storage[4] ^= 1;
+  delete_array();
+  CHECK_TRACE("");
+  CHECK(!__vec__new2(nullptr, 0x10000, 0x10000, 0, 0, 0, nullptr, FN(destroy), FN(malloc), nullptr));
+}
+
+TEST(locks_nest_and_exclude) {
+  static volatile int count;
+  auto work = [](void*) {
+    for (int i = 0; i < 5000; ++i) {
+      std::_Lockit outer(2), inner(2);
+      count = count + 1;
+    }
+  };
+  int threads[4];
+  for (int& thread : threads) thread = _beginthread(work, nullptr, 65536, nullptr);
+  for (int thread : threads) HostWaitThread(thread);
+  CHECK_EQ(count, 20000);
+}
+
+TEST(mutex_ownership) {
+  static HostMutexSem mutex;
+  HostCreateMutexSem(&mutex, true);
+  HostWaitThread(_beginthread(
+      [](void*) {
+        CHECK_EQ(HostRequestMutexSem(mutex, 10), HOST_ERROR_TIMEOUT);
+        CHECK_EQ(HostReleaseMutexSem(mutex), HOST_ERROR_NOT_OWNER);
+      },
+      nullptr, 65536, nullptr));
+  CHECK_EQ(HostReleaseMutexSem(mutex), HOST_OK);
+  HostWaitThread(_beginthread([](void*) { HostRequestMutexSem(mutex, -1); }, nullptr, 65536, nullptr));
+  CHECK_EQ(HostRequestMutexSem(mutex, -1), HOST_ERROR_ABANDONED);
+  CHECK_EQ(HostCloseMutexSem(mutex), HOST_ERROR_SEM_BUSY);
+}
+
+struct Base {
+  virtual void pure() = 0;
+  ~Base() {
+    say("destroyed");
+    Base* volatile self = this;
+    self->pure();
+  }
+};
+
+struct Derived : Base {
+  void pure() override;
+};
+
+void Derived::pure() {}
+
+SCENARIO(static_objects_and_pure_call) { static Derived object; }

@@ -1,0 +1,229 @@
+#include <malloc.h>
+#include <process.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <exception>
+
+#include "frames.h"
+
+static void through_three_frames() {
+  with_object('a', [] { with_object('b', [] { with_object('c', throw_letter<'X'>); }); });
+}
+
+static void clause(void*) { note('!'); }
+static void rethrow() { __ReThrow(0); }
+
+TEST(destructors_run_before_the_clause) {
+  CHECK(try_catch(through_three_frames, "RC1X", clause));
+  CHECK_TRACE("~c~b~a!~X");
+}
+
+TEST(nested_try_blocks) {
+  nested_tries(throw_letter<'X'>, "1Y", abort);
+  CHECK_TRACE("O~X");
+  nested_tries(throw_letter<'X'>, "1X", throw_letter<'Y'>);
+  CHECK_TRACE("O~Y~X");
+  CHECK(!*__CurrentException());
+}
+
+TEST(a_left_clause_loses_an_exception_that_lies_above_the_try_block) {
+  static __ThrowRecord* record;
+  static const __td descriptor = {1, FN(destroy), "1X:0"};
+  __ThrowRecord above;
+  record = &above;
+  nested_tries([] { __Throw(record, &descriptor, const_cast<char*>("X")); }, "1X", throw_letter<'Y'>);
+  CHECK_TRACE("O~Y~X");
+}
+
+TEST(a_callees_catch_leaves_the_running_clause_alone) {
+  try_catch(throw_letter<'X'>, "1X", [](void*) {
+    (*__CurrentException())->state_at_catch = 5;
+    try_catch(throw_letter<'Y'>, "1Y");
+    note('!');
+  });
+  CHECK_TRACE("~Y!~X");
+}
+
+// The inner clause sees the pointer converted to its second base, the outer one to its third.
+TEST(both_ways_of_rethrowing) {
+  static char object[16];
+  static bool raise_again;
+  auto inner = [] {
+    auto thrower = [] {
+      static const __td descriptor = {2, nullptr, "X0P1A:4,X0P1B:8"};
+      __ThrowRecord record;
+      char* pointer = object;
+      __Throw(&record, &descriptor, &pointer);
+    };
+    try_catch(thrower, "P1A", [](void* bound) {
+      CHECK(*static_cast<char**>(bound) == object + 4);
+      raise_again ? with_object('r', rethrow) : rethrow();
+    });
+  };
+  for (int round = 0; round < 2; ++round) {
+    raise_again = round;
+    CHECK(try_catch(inner, "P1B", [](void* bound) {
+      CHECK(*static_cast<char**>(bound) == object + 8);
+      CHECK_EQ((*__CurrentException())->throw_count, 1 + raise_again);
+    }));
+  }
+  CHECK_TRACE("~r");
+}
+
+TEST(matching) {
+  static char object[16];
+  *reinterpret_cast<char**>(object + 4) = object + 8;
+  const struct {
+    const char *types, *wanted;
+    int offset;  // -1: no match
+  } cases[] = {{"1D:0,1B:4", "RC1B", 4}, {"1D:0,1V:4:3", "1V", 11}, {"1D:0,1B:4", "P1B", -1},
+               {"Pc:0", "Pv", 0},        {"PCc:0", "Pv", -1},       {"PCc:0", "PCv", 0},
+               {"Pc:0", "PCVc", 0},      {"PCc:0", "Pc", -1},       {"A10_c:0", "Pc", 0},
+               {"A10_c:0", "Pi", -1},    {"X1P1B:8", "P1B", 0},     {"i:0", "Ui", -1}};
+  for (auto [types, wanted, offset] : cases) {
+    __td descriptor = {strchr(types, ',') ? 2u : 1u, nullptr, types};
+    __ThrowRecord record = {};
+    record.descriptor = &descriptor;
+    record.object = object;
+    *__CurrentException() = &record;
+    if (!CHECK(__CatchMatch(wanted) == (offset < 0 ? nullptr : object + offset))) say(wanted);
+    CHECK_EQ(std::__setUncaughtExceptionFlag(false), offset < 0);
+  }
+  *__CurrentException() = nullptr;
+}
+
+TEST(every_kind_of_entry) {
+  static char letters[] = "abcdef", *pointer = letters + 1;
+  static char* (*data)(void*) = [](void*) { return letters; };
+  static const void* class_table[8] = {0, 0, 0, (void*)8, 0, 0, 0, (void*)data};
+  static struct Object {
+    const void* table;
+    char letter;
+  } objects[2] = {{class_table, 'p'}, {class_table, 'q'}};
+  static int element[2] = {28, 1};
+  struct {
+    const void* table;
+    char* base;
+    char member;
+  } self = {class_table, letters + 2, 'm'};
+  void (*by_letter)(Object*) = [](Object* object) { note(object->letter); };
+  void (*release)(char*, int) = [](char* memory, int size) { note(*memory), note('0' + size); };
+  void (*debug_release)(char*, char*, int, int) = [](char*, char* file, int line, int size) {
+    CHECK_STR(file, "<unknown>");
+    note('0' + line + size);
+  };
+  const struct {
+    __EhTableEntry entry;
+    void* argument;
+    int skip;
+    const char* expected;
+  } cases[] = {
+      {{int(letters), FN(destroy), 3, 2, 0x04}, nullptr, 0, "~e~c~a~f"},
+      {{int(letters), FN(destroy), 0, 1, 0x04}, nullptr, 0, "~f"},
+      {{8, FN(destroy), 1, 0, 0x01}, nullptr, 0, "~m~f"},
+      {{4, FN(destroy), 1, 0, 0x03}, nullptr, 0, "~c~f"},
+      {{4, FN(destroy), 1, 0, 0x03}, nullptr, 1, ""},
+      {{3, FN(destroy), 1, 0, 0x41}, nullptr, 0, "~d~f"},
+      {{28, FN(destroy), 1, 0, 0, 0x01}, letters, 0, "~a~f"},
+      {{28, FN(by_letter), 2, 0, 0x10}, objects, 0, "qp~f"},
+      {{int(element), FN(by_letter), 1, 0, 0x20}, objects, 0, "q~f"},
+      {{0, FN(destroy), 1, -4}, nullptr, 0, "~f"},
+      {{int(&pointer), FN(release), -3, 7, 0x04}, nullptr, 0, "b7~f"},
+      {{28, FN(debug_release), -3, 5, 0x08}, letters, 0, "5~f"},
+  };
+  static struct {
+    __EhTable head;
+    __EhTableEntry entries[2];
+  } table = {{__EhTableMagic, 2}, {{int(letters + 5), FN(destroy), 1, 0, 0x04}}};
+  static jmp_buf back;
+  static Body jump = [] { longjmp(back, 1); };
+  for (static size_t i; i < COUNT_OF(cases); ++i) {
+    table.entries[1] = cases[i].entry;
+    table.entries[1].next_state = 1;
+    if (!setjmp(back)) with_table(&table, 2, &self, cases[i].skip, jump, cases[i].argument);
+    CHECK_TRACE(cases[i].expected);
+  }
+}
+
+TEST(longjmp_destroys_but_enters_no_clause) {
+  static jmp_buf back;
+  if (!setjmp(back))
+    with_object('a', [] { try_catch([] { with_object('b', [] { longjmp(back, 1); }); }, "1X", clause); });
+  CHECK_TRACE("~b~a");
+}
+
+TEST(throw_out_of_a_fault_handler) {
+  static int* volatile nowhere;
+  for (int round = 0; round < 2; ++round) {
+    signal(SIGSEGV, [](int) { throw_letter<'X'>(); });
+    CHECK(try_catch([] { with_object('a', [] { *nowhere = 1; }); }, "1X"));
+    CHECK_TRACE("~a~X");
+  }
+}
+
+TEST(replacement_by_bad_exception) {
+  static const __td descriptor = {2, nullptr, "Q2_3std13bad_exception:0,Q2_3std9exception:0"};
+  auto replace = [] {
+    try_catch(throw_letter<'X'>, "1X", [](void*) {
+      __replaceThrowExceptionWithBadException(&descriptor);
+      rethrow();
+    });
+  };
+  CHECK(try_catch(replace, "RQ2_3std9exception", [](void* bound) {
+    void** table = *static_cast<void***>(bound);
+    CHECK(!table[0] && !table[1] && !table[3] && !table[5]);
+    CHECK_STR(static_cast<char*>(__BiCall(bound, 0, 0, 0, 0, 0, 0, FN(table[4]))), "bad exception");
+    CHECK_STR(static_cast<std::exception*>(bound)->what(), "bad exception");
+  }));
+  CHECK_TRACE("~X");
+}
+
+static void throw_many(void* count) {
+  HostExceptionRegistration* chain = HostThread.chain;
+  for (int left = int(count); left; --left) {
+    bool good = try_catch([] { with_object('a', throw_letter<'X'>); }, "1X") && !memcmp(trace, "~a~X", 5);
+    if (!CHECK(good && HostThread.chain == chain && !*__CurrentException())) return;
+    memset(trace, 0, 4);
+  }
+}
+
+SCENARIO(a_million_throws) {
+  __GetThreadArea(0);
+  _HeapStats before, after;
+  _ustats(_reg_heap, &before);
+  throw_many((void*)1000000);
+  _ustats(_reg_heap, &after);
+  CHECK_EQ(after.used, before.used);
+}
+
+TEST(eight_threads) {
+  int threads[8];
+  for (int& thread : threads) thread = _beginthread(throw_many, nullptr, 65536, (void*)10000);
+  for (int thread : threads) CHECK_EQ(HostWaitThread(thread), HOST_OK);
+}
+
+static void announce_terminate() {
+  std::set_terminate([] { say("global"); });
+  std::_set_mt_terminate([] { say(trace), throw_letter<'T'>(); });
+}
+
+SCENARIO(uncaught) { announce_terminate(), through_three_frames(); }
+SCENARIO(bad_rethrow) { rethrow(); }
+
+SCENARIO(strict_throw) {
+  std::__setUncaughtExceptionFlag(true);
+  try_catch(
+      [] {
+        static const __td descriptor = {1, nullptr, "1X:0"};
+        __ThrowRecord record;
+        __Throw2(&record, &descriptor, &record);
+      },
+      "1X");
+}
+
+SCENARIO(throwing_destructor) {
+  static const __EhTableEntry entry = {0, throw_letter<'X'>, 1};
+  try_catch([] { __Invoke__Destructor(&entry, nullptr); }, "1X");
+}
