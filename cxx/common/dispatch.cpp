@@ -9,8 +9,7 @@
 //     landing
 //
 // So the exception needs no memory of its own, and the dispatch is merely suspended. It ends in one of two
-// ways.
-// __ReThrow returns into the dispatcher, which goes on with the next state. __CleanupCatch destroys the
+// ways. __ReThrow returns into the dispatcher, which goes on with the next state. __CleanupCatch destroys the
 // object, has the host unlink the dead frames, whose states are 0 by now, and cuts the stack back to the try
 // block's.
 #include <qel/compiler.h>
@@ -134,7 +133,9 @@ __ThrowRecord* resume_if_possible() {
 
 void destroy_current(__ThreadArea& area) {
   __ThrowRecord* record = area.current;
-  if (record->descriptor->destructor) call(record->descriptor->destructor, record->object, kDestroyInPlace);
+  // There is no object when memory ran out for a bad_exception.
+  if (record->descriptor->destructor && record->object)
+    call(record->descriptor->destructor, record->object, kDestroyInPlace);
   area.current = record->previous;
 }
 
@@ -228,9 +229,10 @@ extern "C" void __BadRethrow() { std::terminate(); }
 // left.
 extern "C" _QEL_OWN void __end_catch(int state, Continuation* continuation) {
   __ThreadArea& area = thread_area();
-  if (!area.current) return;
+  void* frame = continuation->frame;
+  // A clause that caught its own rethrow has no exception left. The current one is then some caller's.
+  if (!area.current || area.current->catching_frame != frame) return;
   void* try_stack = area.current->try_stack;
-  void* frame = area.current->catching_frame;
 
   // Those on the part of the stack that is about to go,
   do destroy_current(area);

@@ -28,7 +28,7 @@ INTERNAL __resume_dispatch
         ret
 END __resume_dispatch
 
-// Pushes a Continuation for __end_catch, which returns only when there is no current exception.
+// Pushes a Continuation for __end_catch, which returns only when the clause has no exception.
 EXPORT __CleanupCatch
         pushl   %ebx
         pushl   %esi

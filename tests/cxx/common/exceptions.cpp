@@ -46,6 +46,14 @@ TEST(a_callees_catch_leaves_the_running_clause_alone) {
   CHECK_TRACE("~Y!~X");
 }
 
+TEST(a_clause_that_caught_its_own_rethrow_leaves_the_enclosing_one_alone) {
+  CHECK(try_catch(throw_letter<'X'>, "1X", [](void*) {
+    try_catch(throw_letter<'Y'>, "1Y", [](void*) { try_catch(rethrow, "1Y"); });
+    note('!');
+  }));
+  CHECK_TRACE("~Y!~X");
+}
+
 // The inner clause sees the pointer converted to its second base, the outer one to its third.
 TEST(both_ways_of_rethrowing) {
   static char object[16];
@@ -178,6 +186,11 @@ TEST(replacement_by_bad_exception) {
     CHECK_STR(static_cast<std::exception*>(bound)->what(), "bad exception");
   }));
   CHECK_TRACE("~X");
+}
+
+TEST(a_replacement_that_found_no_memory_is_not_destroyed) {
+  CHECK(try_catch(throw_letter<'X'>, "1X", [](void*) { (*__CurrentException())->object = nullptr; }));
+  CHECK_TRACE("");
 }
 
 static void throw_many(void* count) {
