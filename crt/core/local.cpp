@@ -10,7 +10,14 @@ _CrtLocalData* create_local_data() {
   auto* local = static_cast<_CrtLocalData*>(allocate_thread_record(sizeof(_CrtLocalData)));
   if (!local) _InternalError("_CrtGetLocalData", 605);
   *local = {.rand_seed = 1, .default_heap = _reg_heap};
-  return local_data_word() = local;
+
+  // A guard handler may have made a record meanwhile, and noted its signal there.
+  _CrtLocalData* earlier = nullptr;
+  if (__atomic_compare_exchange_n(&local_data_word(), &earlier, local, false, __ATOMIC_SEQ_CST,
+                                  __ATOMIC_SEQ_CST))
+    return local;
+  _ufree(local);
+  return earlier;
 }
 
 static void _freeThreadStorage(_CrtLocalData* local) {
