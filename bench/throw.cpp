@@ -34,7 +34,7 @@ static void throw_int() { throw 1; }
 #endif
 
 int main() {
-  bench("throw through three frames", [] {
+  bench("+throw through three frames", [] {
     for (int i = 0; i < 5000; ++i)
       catch_int([] { with_object([] { with_object([] { with_object(throw_int); }); }); });
   });

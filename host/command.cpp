@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "module.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ bool is_shell(const char* program) {
   for (const char* shell : kShells)
     if (strcmp(basename(program), shell) == 0) return true;
   return false;
-}
-
-// The emulator disguises only the first of these two.
-bool is_emulated() {
-  char claimed[PATH_MAX] = "", actual[PATH_MAX] = "";
-  return readlink("/proc/self/exe", claimed, sizeof claimed - 1) > 0 &&
-         readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 && strcmp(claimed, actual) != 0;
 }
 
 // A shell knows nothing of the emulator, so a command that begins with the path of an i386 program is given

@@ -86,6 +86,13 @@ bool find_file_of(link_map* map, LinuxPath& path) {
 
 }  // namespace
 
+// The emulator disguises /proc/self/exe, but not this link.
+bool is_emulated() {
+  char actual[PATH_MAX] = "";
+  return readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 &&
+         strcmp(program_file, actual) != 0;
+}
+
 void detach_libraries() {
   while (Library* library = newest_library) {
     newest_library = library->older;
