@@ -175,8 +175,8 @@ class streambuf {
   int in_avail() const { return gptr_ < egptr_ ? egptr_ - gptr_ : 0; }
   int sgetc() { return gptr_ < egptr_ ? __byte(*gptr_) : underflow(); }
   int sbumpc() { return gptr_ >= egptr_ && underflow() == EOF ? EOF : __byte(*gptr_++); }
-  int snextc() { return egptr_ - gptr_ > 1 ? __byte(*++gptr_) : x_snextc(); }
-  int x_snextc();
+  int snextc() { return gptr_ && ++gptr_ < egptr_ ? __byte(*gptr_) : x_snextc(); }
+  int x_snextc(); /* the rest of snextc, once its step has left the get area */
   void stossc() { sbumpc(); }
   int sgetn(char* __text, int __n) {
     if (__n <= 0 || __n > egptr_ - gptr_) return xsgetn(__text, __n);

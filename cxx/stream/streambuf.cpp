@@ -47,8 +47,8 @@ int streambuf::overflow(int c) {
 }
 
 int streambuf::underflow() {
-  if (egptr_ < pptr_) egptr_ = pptr_;
-  return gptr_ && gptr_ < egptr_ ? __byte(*gptr_) : EOF;
+  if (gptr_ && egptr_ < pptr_) egptr_ = pptr_;
+  return gptr_ < egptr_ ? __byte(*gptr_) : EOF;
 }
 
 int streambuf::pbackfail(int) { return EOF; }
@@ -56,7 +56,12 @@ int streambuf::sync() { return base_ && (gptr_ < egptr_ || pptr_ > pbase_) ? EOF
 streampos streambuf::seekoff(streamoff, ios::seek_dir, int) { return EOF; }
 streampos streambuf::seekpos(streampos position, int mode) { return seekoff(position, ios::beg, mode); }
 
-int streambuf::x_snextc() { return sbumpc() == EOF ? EOF : sgetc(); }
+int streambuf::x_snextc() {
+  if (egptr_ && gptr_ == egptr_) return underflow();
+  // There was no character to step over, so the step is taken back and made again on fresh input.
+  if (gptr_ > egptr_) --gptr_;
+  return sbumpc() == EOF ? EOF : sgetc();
+}
 
 // An unbuffered object usually has no room, so that each character reaches overflow.
 int streambuf::xsputn(const char* text, int n) {

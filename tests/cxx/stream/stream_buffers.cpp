@@ -44,6 +44,24 @@ TEST(base_class) {
   CHECK(buffer.sputbackc('x') == 'x' && buffer.sbumpc() == 'x');
 }
 
+TEST(reading_without_a_get_area) {
+  struct WriteOnly : streambuf {
+    WriteOnly() { setp(area, area + sizeof area); }
+    char area[4];
+  } buffer;
+  buffer.sputc('a');
+  CHECK(buffer.sgetc() == EOF && buffer.in_avail() == 0 && buffer.sbumpc() == EOF && buffer.snextc() == EOF);
+}
+
+TEST(stepping_at_the_end_loses_nothing) {
+  strstreambuf buffer;
+  buffer.sputc('a');
+  CHECK(buffer.snextc() == EOF && buffer.snextc() == EOF);
+  buffer.sputn("bcd", 3);
+  CHECK_EQ(buffer.x_snextc(), 'b');
+  CHECK_EQ(buffer.snextc(), 'c');
+}
+
 static long sizes[4];
 static int allocations, releases;
 
