@@ -32,6 +32,35 @@ TEST(handlers_run_in_order_when_a_heap_is_full) {
   CHECK_TRACE("tg");
 }
 
+static size_t bytes_in_use() {
+  _HeapStats stats;
+  _ustats(_runtime_heap(), &stats);
+  return stats.used;
+}
+
+TEST(a_failure_gives_up_the_reserve_until_the_next_call) {
+  void (*forms[])(size_t) = {
+      [](size_t size) { operator delete(result = operator new(size)); },
+      [](size_t size) { operator delete(result = operator new(size, "f", 1), "f", 2); }};
+  for (auto new_and_delete : forms) {
+    static size_t in_handler;
+    new_and_delete(1);
+    size_t with_reserve = bytes_in_use();
+    CHECK(!(result = operator new(too_much, nothrow)));
+    CHECK_EQ(bytes_in_use(), with_reserve);
+
+    set_new_handler([] {
+      in_handler = bytes_in_use();
+      set_new_handler(nullptr);
+    });
+    new_and_delete(too_much);
+    CHECK(!result && in_handler + 256 <= with_reserve);
+    CHECK_EQ(bytes_in_use(), in_handler);
+    new_and_delete(1);
+    CHECK_EQ(bytes_in_use(), with_reserve);
+  }
+}
+
 TEST(exception_specifications) {
   __set_new_throws_exception(true);
   CHECK(try_catch(allocate_too_much, kBadAlloc));
@@ -90,6 +119,53 @@ TEST(arrays_clean_up_after_a_throw_at_any_element) {
   delete_array();
   CHECK_TRACE("");
   CHECK(!__vec__new2(nullptr, 0x10000, 0x10000, 0, 0, 0, nullptr, FN(destroy), FN(malloc), nullptr));
+}
+
+static void debug_deallocate(void* memory, const char* file, unsigned line, size_t bytes) {
+  CHECK_STR(file, "file");
+  CHECK_EQ(line, 7);
+  deallocate(memory, bytes);
+}
+
+static void place_array(void* place, __qel_function destructor) {
+  result = __vec__new__place(place, 3, 1, 0, 0, 0, FN(construct), destructor);
+}
+
+template <int count>
+static void debug_delete_array() {
+  __vec__debug__delete2(first, "file", 7, 0, 0, 0, count, 1, FN(destroy_or_throw), FN(debug_deallocate));
+}
+
+TEST(placed_arrays_and_debug_deletion) {
+  place_array(nullptr, FN(destroy));
+  CHECK(!result);
+  memset(storage, 0, sizeof storage);
+  place_array(storage, nullptr);  // Has a cookie even without a destructor.
+  CHECK(result == first);
+  debug_delete_array<-1>();
+  CHECK_TRACE("~c~b~aF");
+  debug_delete_array<2>();
+  CHECK_TRACE("~b~a");
+
+  fatal = 'c';
+  CHECK(try_catch([] { place_array(storage, FN(destroy)); }, "1X"));
+  CHECK_TRACE("~b~a~X");
+  CHECK(try_catch(debug_delete_array<-1>, "1X"));
+  CHECK_TRACE("~c~b~aF~X");
+  fatal = 0;
+}
+
+TEST(array_assignment_stops_at_a_throw) {
+  static char letters[] = "a.b.c.";
+  static void (*assign)(char*, const char*) = [](char* to, const char* from) {
+    if (*from == '!') throw_letter<'X'>();
+    *to = *from;
+  };
+  CHECK(__vec__assign(letters, "d-e-f-", 2, 0, 0, 0, 2, FN(assign)) == letters);
+  CHECK_STR(letters, "d.e.c.");
+  CHECK(try_catch([] { __vec__assign(letters, "g-!-i-", 3, 0, 0, 0, 2, FN(assign)); }, "1X"));
+  CHECK_STR(letters, "g.e.c.");
+  CHECK_TRACE("~X");
 }
 
 TEST(locks_nest_and_exclude) {

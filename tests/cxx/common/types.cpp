@@ -1,4 +1,5 @@
 // Type records, casts and the object model.
+#include <new.h>
 #include <qel/zub.h>
 #include <typeinfo.h>
 
@@ -120,4 +121,39 @@ TEST(object_model_arrays) {
   try_catch([] { __vec__copy__zub(memory + 4, memory, 2, 0, 0, 0, 8, FN(construct), FN(destruct), &circle); },
             "1X");
   CHECK_TRACE("c4~X");
+}
+
+TEST(object_model_operators) {
+  static ZUBObject object = {&circle};
+  auto* allocator = ZubAllocator;
+  auto* deallocator = ZubDeallocator;
+  ZubAllocator = [](size_t bytes) -> void* {
+    note('0' + bytes);
+    return bytes < 9 ? &object : nullptr;
+  };
+  ZubDeallocator = [](void* memory) { note(memory == &object ? 'F' : '?'); };
+
+  CHECK(__zub_new(&circle, 0) == &object && __zub_debug_new(&circle, 8, "file", 0, 0, 0, 1) == &object);
+  CHECK(__zub_new_place(&circle, 8, &object) == &object);
+  CHECK(__zub_debug_new_place(&circle, 8, "file", 0, 0, 0, 1, &object) == &object);
+  __zub_delete(nullptr);
+  __zub_delete(&object);
+  __zub_debug_delete(nullptr, "file", 2);
+  __zub_debug_delete(&object, "file", 2);
+  CHECK_TRACE("18FF");
+
+  // The handlers are those of operator new, but its throw flag and its exception specification do not apply.
+  __set_new_throws_exception(true);
+  set_new_handler([] { note('g'), set_new_handler(nullptr); });
+  _set_mt_new_handler([] { note('t'), _set_mt_new_handler(nullptr); });
+  CHECK(!__zub_new(&circle, 9));
+  CHECK_TRACE("9t9g9");
+  set_new_handler(throw_letter<'X'>);
+  CHECK(try_catch([] { __zub_new(&circle, 9); }, "1X"));
+  CHECK_TRACE("9~X");
+
+  set_new_handler(nullptr);
+  __set_new_throws_exception(false);
+  ZubAllocator = allocator;
+  ZubDeallocator = deallocator;
 }
