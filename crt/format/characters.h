@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <wctype.h>
 
+#include "format/ascii.h"
 #include "locale/current.h"
 
 template <class Char>
@@ -13,18 +14,6 @@ constexpr bool kIsWide = sizeof(Char) > 1;
 template <class Char>
 bool is_space(int c) {
   return kIsWide<Char> ? iswspace(c) : _ctype[c] & _CTYPE_SPACE;
-}
-
-constexpr bool is_digit(int c) { return unsigned(c - '0') < 10; }
-constexpr int ascii_lower(int c) { return unsigned(c - 'A') < 26 ? c - 'A' + 'a' : c; }
-
-constexpr unsigned kLargestBase = 36;
-
-// Not below any base for a character that is neither a digit nor a letter.
-constexpr unsigned digit_value(int c) {
-  if (is_digit(c)) return c - '0';
-  unsigned letter = (c | ('a' - 'A')) - 'a';
-  return letter < 26 ? letter + 10 : kLargestBase;
 }
 
 inline char decimal_point() { return *current_locale.numeric->decimal_point; }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "common/thread_area.h"
+#include "format/ascii.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ struct TypeEntry {
     return second_offset == kNone ? at(object, offset) : at(*at<void*>(object, offset), second_offset);
   }
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool skip(const char*& text, char c) {
   if (*text != c) return false;

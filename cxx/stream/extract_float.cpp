@@ -51,7 +51,7 @@ long long read_exponent(streambuf& source, int& c) {
   bool negative = c == '-';
   if (negative || c == '+') c = source.snextc();
   long long value = 0;
-  for (; is_digit(c); c = source.snextc()) value = min(value * 10 + (c - '0'), kEnough);
+  for (; is_locale_digit(c); c = source.snextc()) value = min(value * 10 + (c - '0'), kEnough);
   return negative ? -value : value;
 }
 
@@ -110,9 +110,9 @@ istream& _Extractor::read_float(istream& stream, Float& target, Float infinity, 
   }
 
   Decimal number(negative);
-  for (; is_digit(c); c = source.snextc()) number.add_digit(c, false);
+  for (; is_locale_digit(c); c = source.snextc()) number.add_digit(c, false);
   if (c == '.')
-    for (c = source.snextc(); is_digit(c); c = source.snextc()) number.add_digit(c, true);
+    for (c = source.snextc(); is_locale_digit(c); c = source.snextc()) number.add_digit(c, true);
   if (!number.has_digits()) return report(stream, ios::badbit | eofbit_if_end(c));
   if (c == 'e' || c == 'E') {
     c = source.snextc();

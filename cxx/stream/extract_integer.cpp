@@ -1,9 +1,10 @@
 // Input of integers. A number that is too large wraps around.
+#include "format/ascii.h"
 #include "stream/extractor.h"
 
 namespace {
 
-constexpr unsigned kAutomatic = 0, kNoDigit = 16;
+constexpr unsigned kAutomatic = 0;
 
 unsigned base_of(long flags) {
   switch (flags & ios::basefield) {
@@ -12,12 +13,6 @@ unsigned base_of(long flags) {
     case ios::hex: return 16;
     default: return kAutomatic;
   }
-}
-
-unsigned digit_value(int c) {
-  if (unsigned digit = c - '0'; digit < 10) return digit;
-  unsigned letter = (c | ('a' - 'A')) - 'a';
-  return letter < 6 ? letter + 10 : kNoDigit;
 }
 
 // Without digits the target becomes 0, except in base 16, where it stays.

@@ -19,7 +19,7 @@ struct _Extractor {
 
 // These take a byte or EOF.
 inline bool is_space(int c) { return _ctype[c] & _CTYPE_SPACE; }
-inline bool is_digit(int c) { return _ctype[c] & _CTYPE_DIGIT; }
+inline bool is_locale_digit(int c) { return _ctype[c] & _CTYPE_DIGIT; }
 inline bool ends_word(int c) { return c == EOF || is_space(c); }
 inline int eofbit_if_end(int c) { return c == EOF ? ios::eofbit : 0; }
 
