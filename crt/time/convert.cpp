@@ -43,9 +43,23 @@ int64_t read_clock(int64_t reading, tm& record, const TodObject& zone) {
 
   break_down(reading, record);
   int phase = daylight_phase(zone, record);
+  if (claim < 0 || claim == kWallClock) {
+    // The rule decides. A reading is of standard time when the moment of the same figure is outside daylight
+    // time, and of daylight time when the moment one shift earlier is inside it. It is both only in the hour
+    // that comes twice, and then it is taken as standard time; it is neither in the hour that is skipped.
+    tm earlier;
+    break_down(reading - zone.shift, earlier);
+    if (phase > kStandardTime && daylight_phase(zone, earlier) > kStandardTime) {
+      record.tm_isdst = kDaylightTime;
+      return reading - zone.shift;
+    }
+    record.tm_isdst = phase == kLastDaylightHour ? kStandardTime : phase;
+    return reading;
+  }
+
   record.tm_isdst = phase == kLastDaylightHour ? kStandardTime : phase;
   if (record.tm_isdst == kDaylightTime) return reading - zone.shift;
-  if (record.tm_isdst != kStandardTime || claim < 0 || claim == kWallClock) return reading;
+  if (record.tm_isdst != kStandardTime) return reading;
 
   // The caller knows better than the rule, as at the end of daylight time, when an hour comes twice.
   int64_t standard = reading - daylight_shift(zone);

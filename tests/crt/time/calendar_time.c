@@ -116,6 +116,44 @@ TEST(mktime_believes_tm_isdst_unless_it_is_negative) {
   }
 }
 
+static int same_reading(const struct tm* a, const struct tm* b) {
+  return a->tm_year == b->tm_year && a->tm_yday == b->tm_yday && a->tm_hour == b->tm_hour &&
+         a->tm_min == b->tm_min && a->tm_sec == b->tm_sec;
+}
+
+/* Every quarter of an hour of 2022 as the clock shows it, read back with tm_isdst -1. */
+TEST(a_clock_reading_names_its_moment) {
+  static const struct {
+    const char* zone;
+    int shift;
+  } zones[] = {{"EST5EDT,3,2,0,7200,11,1,0,3600,3600", 3600},
+               {EASTERN, 3600},
+               {"LHS-10:30LHD,10,1,0,7200,3,-1,0,5400,1800", 1800},
+               {"AAA1BBB,3,-1,0,3600,10,-1,0,1800,3600", 3600}};
+  for (size_t i = 0; i < COUNT_OF(zones); ++i) {
+    use_zone(zones[i].zone);
+    for (time_t moment = 1640995200; moment < 1672531200; moment += 900) {
+      struct tm reading = *localtime(&moment), record = reading;
+      /* The hour that comes twice is read as standard time, which is the later moment. */
+      time_t later = moment + zones[i].shift, expected = moment;
+      if (same_reading(localtime(&later), &reading)) expected = later;
+      record.tm_isdst = -1;
+      time_t found = mktime(&record);
+      if (!CHECK_EQ(found, expected) || !CHECK(same_reading(&record, &reading)) ||
+          !CHECK_EQ(record.tm_isdst > 0, localtime(&found)->tm_isdst > 0)) {
+        say(zones[i].zone), say(" at "), say(text_of(&reading)), say("\n");
+        break;
+      }
+    }
+  }
+
+  /* The hour that is skipped. */
+  use_zone("EST5EDT,3,2,0,7200,11,1,0,3600,3600");
+  struct tm skipped = at(2022, 3, 13, 2, 30, -1);
+  CHECK_EQ(mktime(&skipped), 1647156600);
+  CHECK(skipped.tm_hour == 2 && skipped.tm_isdst == 1);
+}
+
 TEST(tz_takes_effect_as_far_as_it_is_sound) {
   /* Each row starts from what the one before has left. The time is noon UTC on 1 July 2000. */
   static const struct {
