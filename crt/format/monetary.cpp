@@ -121,9 +121,9 @@ class Amount {
       placed_sign ? __strfmon_layout() : write_bare();
     } else if (spec_.credit_form) {
       after_number_ = negative_ ? money_.mon_debit_sign : money_.mon_credit_sign;
-      __strfmon_layout();
+      *after_number_ ? __strfmon_layout() : write_with_minus();
     } else if (spec_.parentheses_form) {
-      negative_&& has_parentheses ? write_in_parentheses() : __strfmon_layout();
+      negative_&& has_parentheses ? write_in_parentheses() : write_with_minus();
     } else if (sign_position_ == kParentheses && has_parentheses) {
       write_in_parentheses();
     } else if (sign_position_ == kCreditSuffix) {
@@ -140,6 +140,13 @@ class Amount {
   void write_bare() {
     if (negative_) out_.put('-');
     write_number();
+  }
+
+  // For a form that the locale gives no text for a debit: a minus sign in front of the number shows it, and
+  // the currency symbol keeps its place.
+  void write_with_minus() {
+    if (negative_) before_number_ = "-";
+    __strfmon_layout();
   }
 
   void write_in_parentheses() {

@@ -18,6 +18,9 @@ TEST(the_c_locale) {
       {"%n", 1234.5, "1234.50"},
       {"%i", -0.5, "-0.50"},
       {"%+n", -7, "-7.00"},
+      {"%(n", -7, "-7.00"},
+      {"%C#3n", -7, "-  7.00"},
+      {"%(Cn", 7, "7.00"},
       {"%n", -0.0, "0.00"},
       {"%n", 1e-9, "0.00"},
       {"%.3n", 0.0096, "0.010"},
@@ -69,6 +72,10 @@ TEST(groups_fill_and_flags) {
   GIVES("$<1.00> $1.00 $1.00DB $1.00CR", "%(n %(n %Cn %Cn", -1.0, 1.0, -1.0, 1.0);
   money->n_sign_posn = 0;
   GIVES("<$1.00> -1.00", "%(n %+n", -1.0, -1.0);
+  const char *right = money->mon_right_paren, *debit = money->mon_debit_sign;
+  money->mon_right_paren = money->mon_debit_sign = "";
+  GIVES("$-1.00 $-1.00 $1.00CR", "%(n %Cn %Cn", -1.0, -1.0, 1.0);
+  money->mon_right_paren = right, money->mon_debit_sign = debit;
   money->mon_grouping = "\3\2";
   GIVES("$12,34,567.89", "%n", amount);
 }
