@@ -13,12 +13,15 @@
 namespace {
 
 using Strings = char* const*;
-enum Lookup { kAsNamed, kAlongPath };
+// kAlongPathOnly leaves out the current directory.
+enum Lookup { kAsNamed, kAlongPath, kAlongPathOnly };
 
 HostError look_for(const char* name, Lookup lookup, char (&program)[_MAX_PATH]) {
-  if (lookup == kAlongPath && !is_separator(name[0]) && name[1] != ':')
-    return _SysSearchPath(HOST_SEARCH_CURRENT_FIRST | HOST_SEARCH_PROGRAM, getenv("PATH"), name, program,
-                          sizeof program);
+  if (lookup != kAsNamed && !is_separator(name[0]) && name[1] != ':') {
+    unsigned control =
+        lookup == kAlongPath ? HOST_SEARCH_CURRENT_FIRST | HOST_SEARCH_PROGRAM : HOST_SEARCH_PROGRAM;
+    return _SysSearchPath(control, getenv("PATH"), name, program, sizeof program);
+  }
   strcpy(program, name);
   return find_file(name);
 }
@@ -210,7 +213,12 @@ int _execlpe_ansi(const char* path, ...) {
 int system(const char* command) {
   const char* processor = getenv("COMSPEC");
   if (!processor) processor = "cmd.exe";
-  int result = _spawnlp_ansi(P_WAIT, processor, processor, "/c", command, nullptr);
+  // A bare name is looked for along PATH alone, or any file of that name in the current directory would take
+  // over every command. Where there is no cmd.exe, the host gives /bin/sh.
+  bool is_path = strpbrk(processor, "/\\") || (*processor && processor[1] == ':');
+  const char* const argv[] = {processor, "/c", command, nullptr};
+  int result =
+      spawn(P_WAIT, processor, is_path ? kAsNamed : kAlongPathOnly, const_cast<Strings>(argv), nullptr);
   return command ? result : result != -1;
 }
 

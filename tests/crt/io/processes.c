@@ -188,6 +188,26 @@ TEST(commands) {
   _putenv("COMSPEC");
 }
 
+TEST(the_command_processor_is_not_taken_from_the_current_directory) {
+  static char old_path[4096];
+  _putenv(strcat(strcpy(old_path, "PATH="), getenv("PATH")));
+  _putenv("PATH=/usr/bin;/bin");
+  static const char* const planted[] = {"CMD.EXE", "bash"};
+  for (size_t i = 0; i < COUNT_OF(planted); ++i) {
+    write_file(planted[i], "#!/bin/sh\nexit 13\n", 18);
+    linux_call(kLinuxChmod, (long)planted[i], 0755, 0);
+  }
+  CHECK_EQ(system("exit 4"), 4);
+  _putenv("COMSPEC=bash");
+  CHECK_EQ(system("[[ a < b ]] && exit 5"), 5);
+  _putenv("COMSPEC=.\\bash");
+  CHECK_EQ(system("exit 4"), 13);
+  _putenv("COMSPEC");
+  /* The spawn family still looks in the current directory first. */
+  CHECK_EQ(_spawnlp(P_WAIT, "cmd", "cmd", "/c", "exit 4", NULL), 13);
+  _putenv(old_path);
+}
+
 TEST(environment_larger_than_a_tile) {
   enum { kSize = 70000 };
   char* big = calloc(kSize + 1, 1);
