@@ -8,7 +8,20 @@ _CrtExitList own_exit_list;
 
 extern "C" int atexit(void (*function)()) { return _atexit(function, &own_exit_list); }
 
+namespace {
+
+// The thread that called exit first, 0 before. An exit function may call exit again on the same thread.
+unsigned exiting_thread;
+
+}  // namespace
+
 extern "C" void exit(int code) {
+  constexpr unsigned kNap = 60 * 60 * 1000;  // milliseconds
+  unsigned first = 0;
+  if (!__atomic_compare_exchange_n(&exiting_thread, &first, HostThread.id, false, __ATOMIC_SEQ_CST,
+                                   __ATOMIC_SEQ_CST) &&
+      first != HostThread.id)
+    for (;;) _SysSleep(kNap);  // until the end of the process stops this thread
   finish();
   _SysExitProcess(code);
 }

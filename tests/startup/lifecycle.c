@@ -1,6 +1,10 @@
 /* Start-up, exit lists, modules and termination. */
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -70,6 +74,39 @@ static void register_everywhere(void) {
 SCENARIO(exit) { register_everywhere(), exit(6); }
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
+
+static volatile int started, go;
+
+static void note_the_run(void) {
+  int runs = _open("runs", O_WRONLY | O_APPEND | O_CREAT | O_BINARY, 0x180);
+  _write(runs, "x", 1);
+  _close(runs);
+  _SysSleep(2); /* time for another run to begin */
+  exit(6);      /* which the thread that runs the list may do */
+}
+
+static void exit_when_told(void* code) {
+  __atomic_add_fetch(&started, 1, __ATOMIC_SEQ_CST);
+  while (!go) continue;
+  exit((int)code);
+}
+
+SCENARIO(exit_race) {
+  enum { kThreads = 4 };
+  atexit(note_the_run);
+  for (int i = 0; i < kThreads; ++i) _beginthread(exit_when_told, NULL, 65536, (void*)6);
+  while (started < kThreads) _SysSleep(0);
+  go = 1;
+  exit(6);
+}
+
+TEST(exit_from_many_threads_at_once) {
+  for (int round = 0; round < 100; ++round) {
+    remove("runs");
+    CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], "n", "exit_race", NULL), 6);
+    if (!CHECK_STR(read_file("runs", NULL), "x")) break;
+  }
+}
 
 SCENARIO(modules) {
   HostModule module = load_plugin(HOST_OK);
