@@ -35,7 +35,6 @@ struct Continuation {
 };
 
 extern "C" {
-_QEL_OWN void __RestoreRegsAndJump(__qel_function landing, void* frame, __DispatcherContext** slot);
 [[noreturn]] _QEL_OWN void __resume_dispatch(__DispatcherContext* context);
 void __continue_after_catch(void* continuation);
 }

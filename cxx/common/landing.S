@@ -3,7 +3,7 @@
 
 // void __RestoreRegsAndJump(landing, frame, __DispatcherContext** slot), with its arguments in registers.
 // Returns only through __resume_dispatch. What it pushes is the __DispatcherContext.
-INTERNAL __RestoreRegsAndJump
+EXPORT __RestoreRegsAndJump
         pushl   %ebx
         pushl   %esi
         pushl   %edi

@@ -4,6 +4,9 @@
 
 #include "common/static_table.h"
 
+// The library's own entry routine. It is an interface, and <qel/runtime.h> declares a module's.
+extern "C" [[gnu::visibility("default")]] HostLibraryEntry _DLL_InitTerm;
+
 // Hooks: a build of the library may define its own in their place.
 extern "C" [[gnu::weak]] void _crtweak(int) {}
 extern "C" [[gnu::weak]] int _crtweak0(MathErrorRecord*, int, int) { return 0; }

@@ -32,7 +32,7 @@ void sort_table() {
 
 }  // namespace
 
-void __ctordtorInit(int flag) {
+extern "C" _QEL_OWN void __ctordtorInit(int flag) {
   if (flag == 0) sort_table();
   terminate_on_throw([&] {
     for (__CtorDtorRecord* record = __ctordtorCurrent; record; record = record->next)
@@ -40,7 +40,7 @@ void __ctordtorInit(int flag) {
   });
 }
 
-void __ctordtorTerm(int flag) {
+extern "C" _QEL_OWN void __ctordtorTerm(int flag) {
   if (_abort_in_progress() || (flag == 0 && terminations++ > 0)) return;
   terminate_on_throw([&] {
     for (__CtorDtorRecord* record = last_record; record; record = record->previous)

@@ -4,6 +4,8 @@
 //   STATIC_RECORD streams_record = {destroy_streams, build_streams, kStandardStreamsPriority};
 #pragma once
 
+#include <qel/cxx.h>
+
 struct __CtorDtorRecord {
   void (*terminator)(int flag);  // either may be null
   void (*initialiser)(int flag);
@@ -25,7 +27,3 @@ enum : unsigned {
   kStreamsLockPriority,
   kMallocsLockPriority,
 };
-
-// With flag 0 the first sorts the table, and the second works only once.
-void __ctordtorInit(int flag);
-void __ctordtorTerm(int flag);

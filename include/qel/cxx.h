@@ -110,6 +110,11 @@ _QEL_NORETURN _QEL_OWN void __ReThrow(int __mode);
 _QEL_NORETURN _QEL_OWN void __ReThrow2(int __mode);
 _QEL_NORETURN void __BadRethrow(void);
 
+/* Enters landing code with the frame pointer of its function, keeping the stack: what it pushes, and where it
+ * leaves the address of that, is the dispatcher's to know. */
+_QEL_OWN void __RestoreRegsAndJump(__qel_function __landing, void* __frame,
+                                   struct __DispatcherContext** __slot);
+
 /* Gives the address that the clause binds, or null. */
 _QEL_OWN void* __CatchMatch(const char* __type);
 /* Only for landing code: it returns on another stack. */
@@ -118,6 +123,13 @@ _QEL_OWN void __replaceThrowExceptionWithBadException(const __td* __descriptor);
 
 _QEL_NORETURN void __PureVirtualCalled(void);
 _QEL_NORETURN void __NulledVirtualFunction(void);
+
+/* ---- The library's start-up; <qel/runtime.h> has its entry routine's hooks ---- */
+
+/* The library builds and destroys its static objects through a table of records. With flag 0 the first sorts
+ * the table, and the second works only at its first call; every call passes its flag on to the functions. */
+_QEL_OWN void __ctordtorInit(int __flag);
+_QEL_OWN void __ctordtorTerm(int __flag);
 
 /* ---- Allocation and arrays ---- */
 

@@ -82,7 +82,17 @@ int __format_bounded(char* __buffer, unsigned __size, const char* __format, __qe
 
 /* ---- Defined by a module that wants an entry routine. 0 from an attach fails the load. ---- */
 
+/* Hidden, so that a module without one finds none elsewhere: the C++ library exports its own. */
+#ifndef _QEL_LIBRARY
 __attribute__((__visibility__("hidden"))) HostLibraryEntry _DLL_InitTerm;
+#endif
+
+/* Hooks of the C++ library's entry routine. _crtweak(1) runs once the C library has started. wDllMain gets
+ * the entry's own arguments, at attach and at detach; 0 fails an attach. _crtweak0, which gives 0, is the
+ * library's hook for errors of the mathematics. */
+void _crtweak(int __started);
+unsigned wDllMain(HostModule __module, unsigned __reason);
+_MathErrorHook _crtweak0;
 
 _QEL_END
 
