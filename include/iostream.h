@@ -21,6 +21,26 @@ struct _Inserter;
 class streambuf;
 class ostream;
 
+/* The forms for signed and unsigned characters are templates, which a literal 0 cannot call, so that it takes
+ * the char* form. The library itself keeps them as plain functions, which earlier programs call. With these a
+ * template stands for those types alone; __qel_same keeps a parameter out of the deduction. */
+template <class _Byte, class _Result = int>
+struct __qel_if_unsigned_char {};
+template <class _Result>
+struct __qel_if_unsigned_char<unsigned char, _Result> {
+  typedef _Result __type;
+};
+template <class _Byte>
+struct __qel_if_byte : __qel_if_unsigned_char<_Byte> {};
+template <>
+struct __qel_if_byte<signed char> {
+  typedef int __type;
+};
+template <class _Type>
+struct __qel_same {
+  typedef _Type __type;
+};
+
 /* The state and the format of a stream. */
 class ios {
  public:
@@ -168,7 +188,14 @@ class streambuf {
   virtual streambuf* setbuf(char* __area, int __size);
   virtual ~streambuf();
 
+#ifdef _QEL_LIBRARY
   streambuf* setbuf(unsigned char* __area, int __size);
+#else
+  template <class _Byte>
+  typename __qel_if_unsigned_char<_Byte, streambuf*>::__type setbuf(_Byte* __area, int __size) {
+    return setbuf(reinterpret_cast<char*>(__area), __size);
+  }
+#endif
   /* The first |count| bytes are input. Output follows them, or for a negative count overlays them. */
   streambuf* setbuf(char* __area, int __size, int __count);
 

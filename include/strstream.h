@@ -6,6 +6,9 @@
 
 #pragma GCC visibility push(default)
 
+/* Where output to an array starts under an open mode. */
+char* strstream_put_start(char* __area, int __size, int __mode);
+
 class strstreambuf : public streambuf {
  public:
   /* A buffer that grows. */
@@ -15,8 +18,17 @@ class strstreambuf : public streambuf {
   /* The caller's array. Size 0 means its string's length, and a negative size no limit. What lies before
    * `put_start` is input; without one, all is. */
   strstreambuf(char* __area, int __size, char* __put_start = 0);
+#ifdef _QEL_LIBRARY
   strstreambuf(signed char* __area, int __size, signed char* __put_start = 0);
   strstreambuf(unsigned char* __area, int __size, unsigned char* __put_start = 0);
+#else
+  template <class _Byte>
+  strstreambuf(_Byte* __area, int __size, typename __qel_same<_Byte>::__type* __put_start = 0,
+               typename __qel_if_byte<_Byte>::__type* = 0)
+      : allocfn(), freefn(), unlimited(), frozen(), next_size() {
+    init(reinterpret_cast<char*>(__area), __size, reinterpret_cast<char*>(__put_start));
+  }
+#endif
   virtual ~strstreambuf();
 
   /* Freezes the buffer, which is then the caller's to release. */
@@ -82,8 +94,15 @@ class ostrstream : public strstreambase, public ostream {
  public:
   ostrstream();
   ostrstream(char* __area, int __size, int __mode = out);
+#ifdef _QEL_LIBRARY
   ostrstream(signed char* __area, int __size, int __mode = out);
   ostrstream(unsigned char* __area, int __size, int __mode = out);
+#else
+  template <class _Byte>
+  ostrstream(_Byte* __area, int __size, int __mode = out, typename __qel_if_byte<_Byte>::__type* = 0)
+      : strstreambase(reinterpret_cast<char*>(__area), __size,
+                      strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode | out)) {}
+#endif
   virtual ~ostrstream();
 
   char* str();
@@ -95,17 +114,21 @@ class strstream : public strstreambase, public iostream {
  public:
   strstream();
   strstream(char* __area, int __size, int __mode = in | out);
+#ifdef _QEL_LIBRARY
   strstream(signed char* __area, int __size, int __mode = in | out);
   strstream(unsigned char* __area, int __size, int __mode = in | out);
+#else
+  template <class _Byte>
+  strstream(_Byte* __area, int __size, int __mode = in | out, typename __qel_if_byte<_Byte>::__type* = 0)
+      : strstreambase(reinterpret_cast<char*>(__area), __size,
+                      strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode)) {}
+#endif
   virtual ~strstream();
 
   char* str();
   int pcount() { return rdbuf()->pcount(); }
   void freeze(int __frozen = 1) { rdbuf()->freeze(__frozen); }
 };
-
-/* Where output to an array starts under an open mode. */
-char* strstream_put_start(char* __area, int __size, int __mode);
 
 #pragma GCC visibility pop
 

@@ -110,4 +110,40 @@ TEST(seeking_in_what_was_written) {
   CHECK_EQ(stream.tellp(), 2);
 }
 
+TEST(a_literal_zero_is_a_null_array) {
+  struct Counting : streambuf {
+    streambuf* setbuf(char* area, int size) override { return ++calls, streambuf::setbuf(area, size); }
+    int calls = 0;
+  } counting;
+  streambuf* buffer = &counting;
+  CHECK(buffer->setbuf(0, 0) == buffer && counting.calls == 1 && buffer->sputc('a') == EOF);
+  CHECK(cout.rdbuf()->setbuf(0, 0) == cout.rdbuf()); /* nothing has been written, so it has no buffer yet */
+
+  unsigned char bytes[4];
+  streambuf plain;
+  CHECK(plain.setbuf(bytes, sizeof bytes) == &plain && plain.sputc('b') == 'b' && bytes[0] == 'b');
+  unsigned char mine[2];
+  CHECK(buffer->setbuf(mine, sizeof mine) == buffer && counting.calls == 2 && buffer->sputc('e') == 'e');
+  CHECK(mine[0] == 'e' && buffer->setbuf(bytes, 2) == nullptr && counting.calls == 3);
+
+  ostrstream dynamic(0, 0);
+  const char* expected = "grows past sixty-four characters, as a buffer of its own does: 1234567890";
+  dynamic << "grows past sixty-four characters, as a buffer of its own does: " << 1234567890 << ends;
+  CHECK_EQ(dynamic.pcount(), strlen(expected) + 1);
+  CHECK_STR(dynamic.str(), expected);
+  delete[] dynamic.str();
+  strstream both(0, 0);
+  both << "in and out";
+  char word[4];
+  CHECK(both >> word && strcmp(word, "in") == 0);
+  strstreambuf empty(0, 0);
+  CHECK(empty.sputc('c') == 'c' && empty.sgetc() == 'c');
+
+  signed char text[8] = "ab";
+  ostrstream(text, sizeof text, ios::app) << 'c';
+  strstreambuf(bytes, sizeof bytes, bytes + 1).sputn("xyz", 3);
+  CHECK(strcmp(reinterpret_cast<char*>(text), "abc") == 0 && memcmp(bytes, "bxyz", 4) == 0);
+  CHECK(strstreambuf(bytes, sizeof bytes, 0).sputc('d') == EOF);
+}
+
 SCENARIO(dbp) { streambuf().dbp(); }
