@@ -44,12 +44,17 @@ int64_t read_clock(int64_t reading, tm& record, const TodObject& zone) {
   break_down(reading, record);
   int phase = daylight_phase(zone, record);
   if (claim < 0 || claim == kWallClock) {
-    // The rule decides. A reading is of standard time when the moment of the same figure is outside daylight
-    // time, and of daylight time when the moment one shift earlier is inside it. It is both only in the hour
-    // that comes twice, and then it is taken as standard time; it is neither in the hour that is skipped.
-    tm earlier;
-    break_down(reading - zone.shift, earlier);
-    if (phase > kStandardTime && daylight_phase(zone, earlier) > kStandardTime) {
+    // The rule decides. A reading stands for the moment of the same figure when that lies outside daylight
+    // time, and for the moment one shift earlier when that lies inside it. Both hold only in the hour that
+    // comes twice, which is read as standard time. The second needs asking only when the first moment is in
+    // the first or the last hour of daylight time; a reading of neither lies in the hour that is skipped.
+    bool daylight = phase == kDaylightTime;
+    if (phase == kFirstDaylightHour || phase == kLastDaylightHour) {
+      tm earlier;
+      break_down(reading - zone.shift, earlier);
+      daylight = daylight_phase(zone, earlier) > kStandardTime;
+    }
+    if (daylight) {
       record.tm_isdst = kDaylightTime;
       return reading - zone.shift;
     }
