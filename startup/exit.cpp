@@ -10,18 +10,23 @@ extern "C" int atexit(void (*function)()) { return _atexit(function, &own_exit_l
 
 namespace {
 
-// The thread that called exit first, 0 before. An exit function may call exit again on the same thread.
-unsigned exiting_thread;
+unsigned exiting_thread;  // the first to call exit; 0 before
+
+[[noreturn]] void wait_to_be_stopped() {
+  constexpr unsigned kNap = 60 * 60 * 1000;  // milliseconds
+  for (;;) _SysSleep(kNap);
+}
 
 }  // namespace
 
+// The first caller runs the exit list, whose functions may call exit again. Another thread that calls it
+// meanwhile waits until the end of the process stops it.
 extern "C" void exit(int code) {
-  constexpr unsigned kNap = 60 * 60 * 1000;  // milliseconds
-  unsigned first = 0;
-  if (!__atomic_compare_exchange_n(&exiting_thread, &first, HostThread.id, false, __ATOMIC_SEQ_CST,
+  unsigned self = HostThread.id, first = 0;
+  if (!__atomic_compare_exchange_n(&exiting_thread, &first, self, false, __ATOMIC_SEQ_CST,
                                    __ATOMIC_SEQ_CST) &&
-      first != HostThread.id)
-    for (;;) _SysSleep(kNap);  // until the end of the process stops this thread
+      first != self)
+    wait_to_be_stopped();
   finish();
   _SysExitProcess(code);
 }
