@@ -205,6 +205,7 @@ TEST(the_command_processor_is_not_taken_from_the_current_directory) {
   _putenv("COMSPEC");
   /* The spawn family still looks in the current directory first. */
   CHECK_EQ(_spawnlp(P_WAIT, "cmd", "cmd", "/c", "exit 4", NULL), 13);
+  for (size_t i = 0; i < COUNT_OF(planted); ++i) remove(planted[i]);
   _putenv(old_path);
 }
 
