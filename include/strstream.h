@@ -7,7 +7,7 @@
 #pragma GCC visibility push(default)
 
 /* Where output to an array starts under an open mode. */
-char* strstream_put_start(char* __area, int __size, int __mode);
+char* __strstream_put_start(char* __area, int __size, int __mode);
 
 class strstreambuf : public streambuf {
  public:
@@ -101,7 +101,7 @@ class ostrstream : public strstreambase, public ostream {
   template <class _Byte>
   ostrstream(_Byte* __area, int __size, int __mode = out, typename __qel_if_byte<_Byte>::__type* = 0)
       : strstreambase(reinterpret_cast<char*>(__area), __size,
-                      strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode | out)) {}
+                      __strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode | out)) {}
 #endif
   virtual ~ostrstream();
 
@@ -121,7 +121,7 @@ class strstream : public strstreambase, public iostream {
   template <class _Byte>
   strstream(_Byte* __area, int __size, int __mode = in | out, typename __qel_if_byte<_Byte>::__type* = 0)
       : strstreambase(reinterpret_cast<char*>(__area), __size,
-                      strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode)) {}
+                      __strstream_put_start(reinterpret_cast<char*>(__area), __size, __mode)) {}
 #endif
   virtual ~strstream();
 

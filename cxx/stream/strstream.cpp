@@ -9,7 +9,7 @@ char* chars(const void* array) { return static_cast<char*>(const_cast<void*>(arr
 
 }  // namespace
 
-char* strstream_put_start(char* area, int size, int mode) {
+char* __strstream_put_start(char* area, int size, int mode) {
   if (!area) return nullptr;
   if (!(mode & (ios::out | ios::app))) return area + size;
   return mode & (ios::ate | ios::app) ? area + strlen(area) : area;
@@ -38,7 +38,7 @@ istrstream::~istrstream() = default;
 
 ostrstream::ostrstream() = default;
 ostrstream::ostrstream(char* area, int size, int mode)
-    : strstreambase(area, size, strstream_put_start(area, size, mode | out)) {}
+    : strstreambase(area, size, __strstream_put_start(area, size, mode | out)) {}
 ostrstream::ostrstream(signed char* area, int size, int mode) : ostrstream(chars(area), size, mode) {}
 ostrstream::ostrstream(unsigned char* area, int size, int mode) : ostrstream(chars(area), size, mode) {}
 ostrstream::~ostrstream() {
@@ -49,7 +49,7 @@ int ostrstream::pcount() { return rdbuf()->pcount(); }
 
 strstream::strstream() = default;
 strstream::strstream(char* area, int size, int mode)
-    : strstreambase(area, size, strstream_put_start(area, size, mode)) {}
+    : strstreambase(area, size, __strstream_put_start(area, size, mode)) {}
 strstream::strstream(signed char* area, int size, int mode) : strstream(chars(area), size, mode) {}
 strstream::strstream(unsigned char* area, int size, int mode) : strstream(chars(area), size, mode) {}
 strstream::~strstream() = default;
