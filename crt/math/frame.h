@@ -31,10 +31,14 @@ class MathFrame {
 };
 
 // The compiler moves arithmetic across a change of the control word as it likes, and keeps excess precision.
-// Every value therefore enters and leaves a frame through these. Loading a signaling NaN is invalid.
+// Every value therefore enters and leaves a frame through these. Loading a signaling NaN is invalid, and a
+// subnormal number is a denormal operand. The load is an instruction of its own, since a volatile read of an
+// argument whose address stays inside the function may be made on entry.
 template <class T>
 Real enter(const T& argument) {
-  return const_cast<const volatile T&>(argument);
+  Real value;
+  asm volatile("fld%Z1 %1" : "=t"(value) : "m"(argument));
+  return value;
 }
 
 template <class T>
