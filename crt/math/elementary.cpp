@@ -43,8 +43,9 @@ T modf_of(const T& x, T* const& integer) {
 // Rounding once, at the result's own precision, makes the root correctly rounded.
 template <class T>
 T sqrt_of(const T& x) {
-  return evaluate<x87::square_root>(kSqrt,
-                                    {.precision = unsigned(sizeof(T) == sizeof(double) ? PC_53 : PC_64)}, x);
+  constexpr Checks kChecks = {.precision = sizeof(T) == sizeof(double) ? PC_53 : PC_64,
+                              .exit = MathFrame::kKeepFlags};
+  return evaluate<x87::square_root>(kSqrt, kChecks, x);
 }
 
 // Only the exceptions that the caller has unmasked are errors, and the caller's flags normally stay.
@@ -103,9 +104,9 @@ double exp(double x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 float expf(float x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 long double expl(long double x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 
-double pow(double x, double y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
-float powf(float x, float y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
-long double powl(long double x, long double y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
+double pow(double x, double y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
+float powf(float x, float y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
+long double powl(long double x, long double y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
 
 double __powi(double x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
 float __powif(float x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
@@ -115,17 +116,17 @@ double sqrt(double x) { return sqrt_of(x); }
 float sqrtf(float x) { return sqrt_of(x); }
 long double sqrtl(long double x) { return sqrt_of(x); }
 
-double sin(double x) { return evaluate<kernel::sin>(kSin, {}, x); }
-float sinf(float x) { return evaluate<kernel::sin>(kSin, {}, x); }
-long double sinl(long double x) { return evaluate<kernel::sin>(kSin, {}, x); }
+double sin(double x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
+float sinf(float x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
+long double sinl(long double x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
 
-double cos(double x) { return evaluate<kernel::cos>(kCos, {}, x); }
-float cosf(float x) { return evaluate<kernel::cos>(kCos, {}, x); }
-long double cosl(long double x) { return evaluate<kernel::cos>(kCos, {}, x); }
+double cos(double x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
+float cosf(float x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
+long double cosl(long double x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
 
-double tan(double x) { return evaluate<kernel::tan>(kTan, {}, x); }
-float tanf(float x) { return evaluate<kernel::tan>(kTan, {}, x); }
-long double tanl(long double x) { return evaluate<kernel::tan>(kTan, {}, x); }
+double tan(double x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
+float tanf(float x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
+long double tanl(long double x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
 
 double asin(double x) { return evaluate<kernel::asin>(kAsin, {}, x); }
 float asinf(float x) { return evaluate<kernel::asin>(kAsin, {}, x); }
