@@ -116,9 +116,9 @@ double run(const Arguments&... arguments) {
 
 }  // namespace
 
-extern "C" double _j0(double x) { return run<j0_of>(x); }
-extern "C" double _j1(double x) { return run<j1_of>(x); }
-extern "C" double _y0(double x) { return run<y0_of>(x); }
-extern "C" double _y1(double x) { return run<y1_of>(x); }
-extern "C" double _jn(int order, double x) { return run<jn_of>(order, x); }
-extern "C" double _yn(int order, double x) { return run<yn_of>(order, x); }
+extern "C" double _j0(PassedDouble x) { return run<j0_of>(x); }
+extern "C" double _j1(PassedDouble x) { return run<j1_of>(x); }
+extern "C" double _y0(PassedDouble x) { return run<y0_of>(x); }
+extern "C" double _y1(PassedDouble x) { return run<y1_of>(x); }
+extern "C" double _jn(int order, PassedDouble x) { return run<jn_of>(order, x); }
+extern "C" double _yn(int order, PassedDouble x) { return run<yn_of>(order, x); }

@@ -44,6 +44,11 @@ class MathFrame {
   Exit exit_;
 };
 
+// A double argument as callers pass it, aligned to 4 bytes. A parameter declared so is read where it lies. A
+// plain double wants 8, so wherever its address is taken it would first be copied in two halves, and loading
+// that copy whole waits until both stores have reached the cache.
+typedef double PassedDouble __attribute__((aligned(4)));
+
 // The compiler moves arithmetic across a change of the control word as it likes, and keeps excess precision.
 // Every value therefore enters and leaves a frame through these. Loading a signaling NaN is invalid, and a
 // subnormal number is a denormal operand. The load is an instruction of its own, since a volatile read of an
