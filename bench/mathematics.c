@@ -11,7 +11,15 @@ static void mixed(void) {
   KEEP(sum);
 }
 
+/* A million calls, so that the milliseconds are nanoseconds a call. */
+static void roots(void) {
+  double sum = 0, x = 1;
+  for (int i = 0; i < 1000000; ++i, x += 0.25) sum += sqrt(x);
+  KEEP(sum);
+}
+
 int main(void) {
   bench("mathematics: sin, exp, log, pow and sqrt", mixed);
+  bench("+sqrt, ns a call", roots);
   return 0;
 }

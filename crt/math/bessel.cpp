@@ -1,4 +1,6 @@
-// The Bessel functions' arguments and errors.
+// The Bessel functions' arguments and errors. Under a control word that unmasks errors, the x87 traps on a
+// subnormal or signaling number, so an argument meets it only inside a frame, where the record of an error is
+// filled too. Only the hook runs under the caller's word.
 #include <errno.h>
 #include <math.h>
 
@@ -7,39 +9,49 @@
 
 namespace {
 
-constexpr double kLargestArgument = 0x1p52;
+constexpr Real kLargestArgument = 0x1p52, kInfinity = __builtin_infl();
 constexpr double kSmallestForY1 = 3.5307223056415313e-308;
 
-// The arguments as the hook is told them.
-struct Call {
-  const char* name;
-  double first, second;
+// A result, or an error with the default result and the numbers that the hook is told.
+struct Report {
+  Report(Real result) : value(result) {}
+  Report(int error, const char* function, Real fallback, Real a, Real b = 0)
+      : value(fallback), type(error), name(function), first(a), second(b) {}
+
+  Real value;
+  int type = 0;  // none
+  const char* name = nullptr;
+  Real first = 0, second = 0;
+  bool negated = false;  // the result, and whatever the hook gives in its place
 };
 
-[[gnu::cold]] double __bessel_error(int type, const Call& call, double fallback) {
-  MathErrorRecord record = {type, call.name, call.first, call.second, fallback};
-  if (__matherr_hook(&record, 0, 0)) return record.retval;
-  errno = type == _MATH_DOMAIN ? EDOM : ERANGE;
-  return fallback;
-}
+Report total_loss(const char* name, Real a, Real b = 0) { return {_MATH_TOTAL_LOSS, name, 0, a, b}; }
+Report domain_error(const char* name, Real a, Real b = 0) { return {_MATH_DOMAIN, name, -kInfinity, a, b}; }
 
-double total_loss(const Call& call) { return __bessel_error(_MATH_TOTAL_LOSS, call, 0); }
-double domain_error(const Call& call) { return __bessel_error(_MATH_DOMAIN, call, -HUGE_VAL); }
-double underflow(const Call& call) { return __bessel_error(_MATH_UNDERFLOW, call, 0); }
-double overflow(const Call& call) { return __bessel_error(_MATH_OVERFLOW, call, -HUGE_VAL); }
-
-template <class Kernel>
-double compute(const double& x, Kernel kernel) {
-  MathFrame frame;
+// The result as a double, which the checks of the higher orders look at.
+Real rounded(Real x) {
   double result;
-  leave(kernel(enter(x)), result);
+  leave(x, result);
   return result;
 }
 
-template <class Kernel>
-double fixed_order(const char* name, double x, Kernel kernel) {
+template <Real kernel(Real)>
+Report fixed_order(const char* name, Real x) {
   if (is_nan(x)) return x;
-  return magnitude(x) > kLargestArgument ? total_loss({name, x}) : compute(x, kernel);
+  return magnitude(x) > kLargestArgument ? total_loss(name, x) : Report(kernel(x));
+}
+
+Report j0_of(Real x) { return fixed_order<kernel::j0>("_j0", x); }
+Report j1_of(Real x) { return fixed_order<kernel::j1>("_j1", x); }
+
+Report y0_of(Real x) {
+  return __builtin_islessequal(x, 0) ? domain_error("_y0", x) : fixed_order<kernel::y0>("_y0", x);
+}
+
+Report y1_of(Real x) {
+  if (!__builtin_islessequal(x, kSmallestForY1)) return fixed_order<kernel::y1>("_y1", x);
+  if (x < 0) return domain_error("_y1", x);
+  return x == 0 ? Report(-kInfinity) : Report(_MATH_UNDERFLOW, "_y1", -kInfinity, x);
 }
 
 unsigned size_of_order(int n) { return n < 0 ? -unsigned(n) : n; }
@@ -49,45 +61,64 @@ Real jn_or_zero(unsigned n, Real x) {
   return 2 * x87::square_root(n) * kernel::exp2(-256.0L / n) > magnitude(x) ? 0 : kernel::jn(n, x);
 }
 
-}  // namespace
-
-extern "C" double _j0(double x) { return fixed_order("_j0", x, kernel::j0); }
-extern "C" double _j1(double x) { return fixed_order("_j1", x, kernel::j1); }
-
-extern "C" double _y0(double x) {
-  return __builtin_islessequal(x, 0) ? domain_error({"_y0", x}) : fixed_order("_y0", x, kernel::y0);
-}
-
-extern "C" double _y1(double x) {
-  if (!__builtin_islessequal(x, kSmallestForY1)) return fixed_order("_y1", x, kernel::y1);
-  if (x < 0) return domain_error({"_y1", x});
-  return x == 0 ? -HUGE_VAL : __bessel_error(_MATH_UNDERFLOW, {"_y1", x}, -HUGE_VAL);
-}
-
-extern "C" double _jn(int order, double x) {
-  if (order == 0 || is_nan(x)) return _j0(x);
-  if (x == 0) return 0;
+Report jn_of(int order, Real x) {
+  if (order == 0 || is_nan(x)) return j0_of(x);
+  if (x == 0) return Real(0);
   unsigned n = size_of_order(order);
   if (order < 0) x = -x;
-  if (n == 1) return _j1(x);
+  if (n == 1) return j1_of(x);
 
-  Call call = {"_jn", double(n), x};
-  if (magnitude(x) > kLargestArgument) return total_loss(call);
-  double result = compute(x, [n](Real argument) { return jn_or_zero(n, argument); });
-  return magnitude(result) < DBL_MIN ? underflow(call) : result;
+  if (magnitude(x) > kLargestArgument) return total_loss("_jn", n, x);
+  Real result = rounded(jn_or_zero(n, x));
+  return magnitude(result) < DBL_MIN ? Report(_MATH_UNDERFLOW, "_jn", 0, n, x) : result;
 }
 
-extern "C" double _yn(int order, double x) {
+Report yn_of(int order, Real x) {
   if (is_nan(x)) return x;
-  Call call = {"_yn", double(order), x};
-  if (x <= 0) return domain_error(call);
-  if (x > kLargestArgument) return total_loss(call);
+  if (x <= 0) return domain_error("_yn", order, x);
+  if (x > kLargestArgument) return total_loss("_yn", order, x);
   unsigned n = size_of_order(order);
-  int sign = order < 0 && n % 2 ? -1 : 1;
-  if (n <= 1) return n ? sign * _y1(x) : _y0(x);
+  if (n == 0) return y0_of(x);
 
-  call.first = n;
-  double result = compute(x, [n](Real argument) { return kernel::yn(n, argument); });
-  if (result < -DBL_MAX) return overflow(call);
-  return magnitude(result) < DBL_MIN ? underflow(call) : sign * result;
+  Report report = n == 1 ? y1_of(x) : rounded(kernel::yn(n, x));
+  if (n > 1 && report.value < -DBL_MAX) return {_MATH_OVERFLOW, "_yn", -kInfinity, Real(n), x};
+  if (n > 1 && magnitude(report.value) < DBL_MIN) return {_MATH_UNDERFLOW, "_yn", 0, Real(n), x};
+  report.negated = order < 0 && n % 2;
+  return report;
 }
+
+// The record holds the default result, which the hook may replace.
+[[gnu::cold]] const double& __bessel_error(MathErrorRecord& record, const double& fallback) {
+  if (__matherr_hook(&record, 0, 0)) return record.retval;
+  errno = record.type == _MATH_DOMAIN ? EDOM : ERANGE;
+  return fallback;
+}
+
+template <auto body, class... Arguments>
+double run(const Arguments&... arguments) {
+  MathErrorRecord record;
+  double result;
+  bool negated;
+  {
+    MathFrame frame;
+    Report report = body(enter(arguments)...);
+    record = {.type = report.type, .name = report.name};
+    leave(report.value, result);
+    leave(report.value, record.retval);
+    leave(report.first, record.first);
+    leave(report.second, record.second);
+    negated = report.negated;
+    asm volatile("" : "+m"(record), "+r"(negated));
+  }
+  const double& value = record.type ? __bessel_error(record, result) : result;
+  return negated ? -value : value;
+}
+
+}  // namespace
+
+extern "C" double _j0(PassedDouble x) { return run<j0_of>(x); }
+extern "C" double _j1(PassedDouble x) { return run<j1_of>(x); }
+extern "C" double _y0(PassedDouble x) { return run<y0_of>(x); }
+extern "C" double _y1(PassedDouble x) { return run<y1_of>(x); }
+extern "C" double _jn(int order, PassedDouble x) { return run<jn_of>(order, x); }
+extern "C" double _yn(int order, PassedDouble x) { return run<yn_of>(order, x); }

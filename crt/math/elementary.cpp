@@ -43,8 +43,9 @@ T modf_of(const T& x, T* const& integer) {
 // Rounding once, at the result's own precision, makes the root correctly rounded.
 template <class T>
 T sqrt_of(const T& x) {
-  return evaluate<x87::square_root>(kSqrt,
-                                    {.precision = unsigned(sizeof(T) == sizeof(double) ? PC_53 : PC_64)}, x);
+  constexpr Checks kChecks = {.precision = sizeof(T) == sizeof(double) ? PC_53 : PC_64,
+                              .exit = MathFrame::kKeepFlags};
+  return evaluate<x87::square_root>(kSqrt, kChecks, x);
 }
 
 // Only the exceptions that the caller has unmasked are errors, and the caller's flags normally stay.
@@ -75,92 +76,92 @@ double fabs(double x) { return magnitude(x); }
 float fabsf(float x) { return magnitude(x); }
 long double fabsl(long double x) { return magnitude(x); }
 
-double modf(double x, double* integer) { return modf_of(x, integer); }
+double modf(PassedDouble x, double* integer) { return modf_of(x, integer); }
 float modff(float x, float* integer) { return modf_of(x, integer); }
 long double modfl(long double x, long double* integer) { return modf_of(x, integer); }
 
-double frexp(double x, int* exponent) { return evaluate<split_exponent>(kFrexp, {}, x, exponent); }
+double frexp(PassedDouble x, int* exponent) { return evaluate<split_exponent>(kFrexp, {}, x, exponent); }
 float frexpf(float x, int* exponent) { return evaluate<split_exponent>(kFrexp, {}, x, exponent); }
 long double frexpl(long double x, int* exponent) { return evaluate<split_exponent>(kFrexp, {}, x, exponent); }
 
-double ldexp(double x, int n) { return evaluate<x87::scale>(kLdexp, kCheckRange, x, n); }
+double ldexp(PassedDouble x, int n) { return evaluate<x87::scale>(kLdexp, kCheckRange, x, n); }
 float ldexpf(float x, int n) { return evaluate<x87::scale>(kLdexp, kCheckRange, x, n); }
 long double ldexpl(long double x, int n) { return evaluate<x87::scale>(kLdexp, kCheckRange, x, n); }
 
-double fmod(double x, double y) { return evaluate<x87::remainder>(kFmod, {}, x, y); }
+double fmod(PassedDouble x, PassedDouble y) { return evaluate<x87::remainder>(kFmod, {}, x, y); }
 float fmodf(float x, float y) { return evaluate<x87::remainder>(kFmod, {}, x, y); }
 long double fmodl(long double x, long double y) { return evaluate<x87::remainder>(kFmod, {}, x, y); }
 
-double log(double x) { return evaluate<kernel::log>(kLog, {}, x); }
+double log(PassedDouble x) { return evaluate<kernel::log>(kLog, {}, x); }
 float logf(float x) { return evaluate<kernel::log>(kLog, {}, x); }
 long double logl(long double x) { return evaluate<kernel::log>(kLog, {}, x); }
 
-double log10(double x) { return evaluate<kernel::log10>(kLog10, {}, x); }
+double log10(PassedDouble x) { return evaluate<kernel::log10>(kLog10, {}, x); }
 float log10f(float x) { return evaluate<kernel::log10>(kLog10, {}, x); }
 long double log10l(long double x) { return evaluate<kernel::log10>(kLog10, {}, x); }
 
-double exp(double x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
+double exp(PassedDouble x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 float expf(float x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 long double expl(long double x) { return evaluate<kernel::exp>(kExp, kCheckRange, x); }
 
-double pow(double x, double y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
-float powf(float x, float y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
-long double powl(long double x, long double y) { return evaluate<kernel::pow>(kPow, {}, x, y); }
+double pow(PassedDouble x, PassedDouble y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
+float powf(float x, float y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
+long double powl(long double x, long double y) { return evaluate<kernel::pow>(kPow, kCheckFlags, x, y); }
 
-double __powi(double x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
+double __powi(PassedDouble x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
 float __powif(float x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
 long double __powil(long double x, int n) { return evaluate<kernel::powi>(kPowi, kCheckRange, x, n); }
 
-double sqrt(double x) { return sqrt_of(x); }
+double sqrt(PassedDouble x) { return sqrt_of(x); }
 float sqrtf(float x) { return sqrt_of(x); }
 long double sqrtl(long double x) { return sqrt_of(x); }
 
-double sin(double x) { return evaluate<kernel::sin>(kSin, {}, x); }
-float sinf(float x) { return evaluate<kernel::sin>(kSin, {}, x); }
-long double sinl(long double x) { return evaluate<kernel::sin>(kSin, {}, x); }
+double sin(PassedDouble x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
+float sinf(float x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
+long double sinl(long double x) { return evaluate<kernel::sin>(kSin, kCheckFlags, x); }
 
-double cos(double x) { return evaluate<kernel::cos>(kCos, {}, x); }
-float cosf(float x) { return evaluate<kernel::cos>(kCos, {}, x); }
-long double cosl(long double x) { return evaluate<kernel::cos>(kCos, {}, x); }
+double cos(PassedDouble x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
+float cosf(float x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
+long double cosl(long double x) { return evaluate<kernel::cos>(kCos, kCheckFlags, x); }
 
-double tan(double x) { return evaluate<kernel::tan>(kTan, {}, x); }
-float tanf(float x) { return evaluate<kernel::tan>(kTan, {}, x); }
-long double tanl(long double x) { return evaluate<kernel::tan>(kTan, {}, x); }
+double tan(PassedDouble x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
+float tanf(float x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
+long double tanl(long double x) { return evaluate<kernel::tan>(kTan, kCheckFlags, x); }
 
-double asin(double x) { return evaluate<kernel::asin>(kAsin, {}, x); }
+double asin(PassedDouble x) { return evaluate<kernel::asin>(kAsin, {}, x); }
 float asinf(float x) { return evaluate<kernel::asin>(kAsin, {}, x); }
 long double asinl(long double x) { return evaluate<kernel::asin>(kAsin, {}, x); }
 
-double acos(double x) { return evaluate<kernel::acos>(kAcos, {}, x); }
+double acos(PassedDouble x) { return evaluate<kernel::acos>(kAcos, {}, x); }
 float acosf(float x) { return evaluate<kernel::acos>(kAcos, {}, x); }
 long double acosl(long double x) { return evaluate<kernel::acos>(kAcos, {}, x); }
 
-double atan(double x) { return atan_of(x); }
+double atan(PassedDouble x) { return atan_of(x); }
 float atanf(float x) { return atan_of(x); }
 long double atanl(long double x) { return atan_of(x); }
 
-double atan2(double y, double x) { return evaluate<kernel::atan2>(kAtan2, kCheckRange, y, x); }
+double atan2(PassedDouble y, PassedDouble x) { return evaluate<kernel::atan2>(kAtan2, kCheckRange, y, x); }
 float atan2f(float y, float x) { return evaluate<kernel::atan2>(kAtan2, kCheckRange, y, x); }
 long double atan2l(long double y, long double x) {
   return evaluate<kernel::atan2>(kAtan2, kCheckRange, y, x);
 }
 
-double sinh(double x) { return evaluate<kernel::sinh>(kSinh, kCheckRange, x); }
+double sinh(PassedDouble x) { return evaluate<kernel::sinh>(kSinh, kCheckRange, x); }
 float sinhf(float x) { return evaluate<kernel::sinh>(kSinh, kCheckRange, x); }
 long double sinhl(long double x) { return evaluate<kernel::sinh>(kSinh, kCheckRange, x); }
 
-double cosh(double x) { return evaluate<kernel::cosh>(kCosh, kCheckRange, x); }
+double cosh(PassedDouble x) { return evaluate<kernel::cosh>(kCosh, kCheckRange, x); }
 float coshf(float x) { return evaluate<kernel::cosh>(kCosh, kCheckRange, x); }
 long double coshl(long double x) { return evaluate<kernel::cosh>(kCosh, kCheckRange, x); }
 
-double tanh(double x) { return evaluate<kernel::tanh>(kTanh, {}, x); }
+double tanh(PassedDouble x) { return evaluate<kernel::tanh>(kTanh, {}, x); }
 float tanhf(float x) { return evaluate<kernel::tanh>(kTanh, {}, x); }
 long double tanhl(long double x) { return evaluate<kernel::tanh>(kTanh, {}, x); }
 
-double _hypot(double x, double y) { return evaluate<kernel::hypot>(kHypot, kCheckRange, x, y); }
+double _hypot(PassedDouble x, PassedDouble y) { return evaluate<kernel::hypot>(kHypot, kCheckRange, x, y); }
 double _cabs(_complex z) { return _hypot(z.x, z.y); }
-double _erf(double x) { return evaluate<kernel::erf>(kErf, {}, x); }
-double _erfc(double x) { return evaluate<kernel::erfc>(kErfc, kCheckRange, x); }
-double _gamma(double x) { return evaluate<kernel::log_gamma>(kGamma, kCheckRange, x); }
+double _erf(PassedDouble x) { return evaluate<kernel::erf>(kErf, {}, x); }
+double _erfc(PassedDouble x) { return evaluate<kernel::erfc>(kErfc, kCheckRange, x); }
+double _gamma(PassedDouble x) { return evaluate<kernel::log_gamma>(kGamma, kCheckRange, x); }
 
 }  // extern "C"

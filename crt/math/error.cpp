@@ -107,6 +107,9 @@ bool is_signaling(const T& value) {
 
 }  // namespace
 
+// Under a control word that unmasks errors, the x87 traps on a subnormal or signaling number, so only the
+// hook runs under the caller's word: the arguments are converted, the record filled and the outputs stored
+// inside frames, with every exception masked.
 template <class T>
 T __math_error(MathFunction function, ErrorKind kind, const T& first, const void* second) {
   MathErrorRecord record = {.name = kNames[int(function)]};
@@ -130,19 +133,22 @@ T __math_error(MathFunction function, ErrorKind kind, const T& first, const void
     record.type = type_of(failure);
     leave(fallback.result, result);
     leave(failure.a, argument);
+    leave(failure.a, record.first);
     leave(failure.b, record.second);
+    leave(fallback.result, record.retval);
     asm volatile("" : "+m"(record), "+m"(error));
   }
 
   if constexpr (sizeof(T) == sizeof(double)) {
-    record.first = argument;
-    record.retval = result;
     if (__matherr_hook(&record, kind, int(function))) return record.retval;
-    result = record.retval;
   }
-  if (function == kModf) **static_cast<T* const*>(second) = argument;
-  if (function == kFrexp) **static_cast<int* const*>(second) = 0;
+  {
+    MathFrame frame;  // under the word that the hook has left
+    if (function == kModf) leave(enter(argument), **static_cast<T* const*>(second));
+    if (function == kFrexp) **static_cast<int* const*>(second) = 0;
+  }
   if (error) errno = error;
+  if constexpr (sizeof(T) == sizeof(double)) return record.retval;
   return result;
 }
 

@@ -6,7 +6,6 @@
 namespace kernel {
 namespace {
 
-constexpr Real kTolerance = 32768;  // the largest ratio of the angle to the result
 constexpr Real kLargestAngle = 0x1p63L;
 
 // Two numbers of 32 bits each, so that their products are exact.
@@ -36,22 +35,11 @@ Real tangent_of(const Angle& angle) {
   return angle.quadrant & 1 ? -1 / tangent : tangent;
 }
 
-// A pole is as sensitive to the angle as a zero is.
-Real distance_from_zero_or_pole(Real tangent) {
-  Real size = magnitude(tangent);
-  return size < 1 ? size : 1 / size;
-}
-
-template <auto instruction, auto of_reduced, auto margin = magnitude>
-Outcome circular(Real x) {
-  Real size = magnitude(x);
-  if (size <= kTolerance) {
-    Real result = instruction(x);
-    if (kTolerance * margin(result) >= size) return result;
-  }
+template <auto of_angle>
+Outcome of_reduced(Real x) {
   if (!is_finite(x)) return kInvalid;
-  if (size >= kLargestAngle) return kTotalLoss;
-  return of_reduced(reduce(x));
+  if (magnitude(x) >= kLargestAngle) return kTotalLoss;
+  return of_angle(reduce(x));
 }
 
 }  // namespace
@@ -68,8 +56,8 @@ Real sine_of(const Angle& angle) {
   return angle.quadrant & 2 ? -result : result;
 }
 
-Outcome sin(Real x) { return circular<x87::sine, sine_of>(x); }
-Outcome cos(Real x) { return circular<x87::cosine, cosine_of>(x); }
-Outcome tan(Real x) { return circular<x87::tangent, tangent_of, distance_from_zero_or_pole>(x); }
+Outcome sin_reduced(Real x) { return of_reduced<sine_of>(x); }
+Outcome cos_reduced(Real x) { return of_reduced<cosine_of>(x); }
+Outcome tan_reduced(Real x) { return of_reduced<tangent_of>(x); }
 
 }  // namespace kernel

@@ -84,10 +84,34 @@ Angle reduce(Real x);
 Real sine_of(const Angle& angle);
 inline Real cosine_of(const Angle& angle) { return sine_of({angle.rest, angle.quadrant + 1}); }
 
-// A NaN is invalid here.
-Outcome sin(Real x);
-Outcome cos(Real x);
-Outcome tan(Real x);
+// The instruction's answer stands where the error of its own reduction is too small to matter: where the
+// angle is at most this many times the result.
+constexpr Real kTolerance = 32768;
+
+// A pole is as sensitive to the angle as a zero is.
+inline Real distance_from_zero_or_pole(Real tangent) {
+  Real size = magnitude(tangent);
+  return size < 1 ? size : 1 / size;
+}
+
+// The angles that the instruction leaves, reduced here. A NaN is invalid.
+Outcome sin_reduced(Real x);
+Outcome cos_reduced(Real x);
+Outcome tan_reduced(Real x);
+
+template <auto instruction, auto of_reduced, auto margin = magnitude>
+Outcome circular(Real x) {
+  Real size = magnitude(x);
+  if (size <= kTolerance) {
+    Real result = instruction(x);
+    if (kTolerance * margin(result) >= size) return result;
+  }
+  return of_reduced(x);
+}
+
+inline Outcome sin(Real x) { return circular<x87::sine, sin_reduced>(x); }
+inline Outcome cos(Real x) { return circular<x87::cosine, cos_reduced>(x); }
+inline Outcome tan(Real x) { return circular<x87::tangent, tan_reduced, distance_from_zero_or_pole>(x); }
 
 // sqrt(1 - x^2), without the cancellation.
 inline Real complement(Real x) { return x87::square_root((1 + x) * (2 - (1 + x))); }

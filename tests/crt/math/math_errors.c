@@ -2,6 +2,8 @@
 #include <limits.h>
 #include <math.h>
 #include <qel/runtime.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <string.h>
 
 #include "check.h"
@@ -30,13 +32,28 @@ static int hook(MathErrorRecord* record, int kind, int code) {
 
 static int is_same(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
+/* A double as an integer, which no x87 instruction touches on its way to a call. */
+static long long bits_of(const double* x) {
+  long long bits;
+  memcpy(&bits, x, sizeof bits);
+  return bits;
+}
+
 static int exponent;
 static double whole;
 
-static double call_ldexp(double x, double n) { return ldexp(x, n); }
-static double call_powi(double x, double n) { return __powi(x, n); }
-static double call_jn(double n, double x) { return _jn(n, x); }
-static double call_yn(double n, double x) { return _yn(n, x); }
+/* Volatile, so that the compiler takes them as they are. */
+typedef double OfBits(long long), OfBitsAndInt(long long, int), OfIntAndBits(int, long long);
+static OfBits* volatile j0_of_bits = (OfBits*)(void*)_j0;
+static OfBitsAndInt* volatile ldexp_of_bits = (OfBitsAndInt*)(void*)ldexp;
+static OfBitsAndInt* volatile powi_of_bits = (OfBitsAndInt*)(void*)__powi;
+static OfIntAndBits* volatile jn_of_bits = (OfIntAndBits*)(void*)_jn;
+static OfIntAndBits* volatile yn_of_bits = (OfIntAndBits*)(void*)_yn;
+
+static double call_ldexp(double x, double n) { return ldexp_of_bits(bits_of(&x), n); }
+static double call_powi(double x, double n) { return powi_of_bits(bits_of(&x), n); }
+static double call_jn(double n, double x) { return jn_of_bits(n, bits_of(&x)); }
+static double call_yn(double n, double x) { return yn_of_bits(n, bits_of(&x)); }
 
 #define ONE(function, x) #function "(" #x ")", function, NULL, x, 0
 #define TWO(function, x, y) #function "(" #x ", " #y ")", NULL, function, x, y
@@ -51,6 +68,7 @@ static const struct Case {
     /* clang-format off */
     {ONE(log, 0),                -INF, ERANGE, _MATH_SINGULARITY, DIVIDE,     0, "log"},
     {ONE(log, -1),               -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    0, "log"},
+    {ONE(log, -1e-310),          -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    0, "log"},
     {ONE(log10, -0.0),           -INF, ERANGE, _MATH_SINGULARITY, DIVIDE,     1, "log10"},
     {ONE(exp, 1000),              INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,   3, "exp"},
     {ONE(exp, 1e300),             INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,   3, "exp"},
@@ -61,6 +79,7 @@ static const struct Case {
     {TWO(pow, 0, NAN),            NAN, EDOM,   _MATH_DOMAIN,      2006,       5, "pow"},
     {TWO(pow, -0.0, -1),         -INF, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
     {TWO(pow, -8, 0.5),          -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
+    {TWO(pow, -1e-310, 0.5),     -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
     {TWO(pow, 10, 5000),          INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,   5, "pow"},
     {TWO(pow, -0.1, -5001),      -INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,   5, "pow"},
     {TWO(pow, -0.5, 1e20),          0, ERANGE, _MATH_OTHER,       INVALID,    5, "pow"},
@@ -71,26 +90,33 @@ static const struct Case {
     {ONE(acos, -INF),               0, EDOM,   _MATH_DOMAIN,      INVALID,    7, "acos"},
     {TWO(atan2, 0, -0.0),           0, EDOM,   _MATH_DOMAIN,      2014,       9, "atan2"},
     {TWO(atan2, 1e-300, 1e300),     0, EDOM,   _MATH_UNDERFLOW,   UNDERFLOW,  9, "atan2"},
+    {TWO(atan2, -1e-310, 1e10),     0, EDOM,   _MATH_UNDERFLOW,   UNDERFLOW,  9, "atan2"},
     {ONE(sin, 0x1p63),            NAN, EDOM,   _MATH_TOTAL_LOSS,  2017,      10, "sin"},
     {ONE(cos, -INF),              NAN, EDOM,   _MATH_OTHER,       INVALID,   11, "cos"},
     {ONE(tan, -NAN),             -NAN, EDOM,   _MATH_OTHER,       INVALID,   12, "tan"},
     {ONE(sinh, -20000),          -INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,  14, "sinh"},
     {ONE(sinh, 1e-310),             0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 14, "sinh"},
+    {ONE(sinh, -1e-310),            0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 14, "sinh"},
     {ONE(cosh, -711),             INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,  15, "cosh"},
     {ONE(sqrt, -1),                 0, EDOM,   _MATH_DOMAIN,      INVALID,   18, "sqrt"},
+    {ONE(sqrt, -1e-310),            0, EDOM,   _MATH_DOMAIN,      INVALID,   18, "sqrt"},
     {ONE(_erfc, 30),                0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 20, "erfc"},
     {ONE(_erfc, -200),              2, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 20, "erfc"},
     {ONE(_erfc, INF),               0, 0,      _MATH_OTHER,       INVALID,   20, "erfc"},
     {ONE(_gamma, 0),              INF, ERANGE, _MATH_DOMAIN,      2005,      22, "gamma"},
     {ONE(_gamma, -0.0),          -NAN, EDOM,   _MATH_DOMAIN,      2005,      22, "gamma"},
+    {ONE(_gamma, -1e-310),       -NAN, EDOM,   _MATH_DOMAIN,      2005,      22, "gamma"},
     {ONE(_gamma, 1e307),          INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,  22, "gamma"},
     {TWO(fmod, 1, 0),               0, EDOM,   _MATH_DOMAIN,      INVALID,   24, "fmod"},
     {TWO(fmod, INF, 2),             0, EDOM,   _MATH_DOMAIN,      INVALID,   24, "fmod"},
+    {TWO(fmod, 1e-310, 0),          0, EDOM,   _MATH_DOMAIN,      INVALID,   24, "fmod"},
     {TWO(call_ldexp, -1, INT_MAX), -INF, ERANGE, _MATH_OVERFLOW,  OVERFLOW,  28, "ldexp"},
     {TWO(call_ldexp, 1, -1023),     0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 28, "ldexp"},
     {TWO(call_ldexp, 1, INT_MIN),   0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 28, "ldexp"},
+    {TWO(call_ldexp, -1e-310, -9),  0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 28, "ldexp"},
     {TWO(_hypot, DBL_MAX, DBL_MAX), INF, ERANGE, _MATH_OVERFLOW,  OVERFLOW,  30, "hypot"},
     {TWO(_hypot, 0, 1e-310),        0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 30, "hypot"},
+    {TWO(_hypot, -1e-310, 1e-310),  0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 30, "hypot"},
     {TWO(call_powi, INF, 0),      NAN, EDOM,   _MATH_DOMAIN,      2006,      31, "pow"},
     {TWO(call_powi, 0, -3),       INF, ERANGE, _MATH_OTHER,       DIVIDE,    31, "pow"},
     {TWO(call_powi, -10, 309),   -INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,  31, "pow"},
@@ -101,20 +127,41 @@ static const struct Case {
     {ONE(_y0, 1e16),                0, ERANGE, _MATH_TOTAL_LOSS,  0,          0, "_y0"},
     {ONE(_y1, -1),               -INF, EDOM,   _MATH_DOMAIN,      0,          0, "_y1"},
     {ONE(_y1, 1e-308),           -INF, ERANGE, _MATH_UNDERFLOW,   0,          0, "_y1"},
+    {ONE(_y1, 1e-310),           -INF, ERANGE, _MATH_UNDERFLOW,   0,          0, "_y1"},
     {TWO(call_jn, 2, 1e16),         0, ERANGE, _MATH_TOTAL_LOSS,  0,          0, "_jn"},
     {TWO(call_jn, 50, 0.1),         0, ERANGE, _MATH_UNDERFLOW,   0,          0, "_jn"},
     {TWO(call_jn, 1000, 100),       0, ERANGE, _MATH_UNDERFLOW,   0,          0, "_jn"},
+    {TWO(call_jn, 2, -1e-310),      0, ERANGE, _MATH_UNDERFLOW,   0,          0, "_jn"},
     {TWO(call_yn, -2, -1),       -INF, EDOM,   _MATH_DOMAIN,      0,          0, "_yn"},
     {TWO(call_yn, 0, 1e16),         0, ERANGE, _MATH_TOTAL_LOSS,  0,          0, "_yn"},
     {TWO(call_yn, 2, 1e-160),    -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
+    {TWO(call_yn, 2, 1e-310),    -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
     {TWO(call_yn, 600, 125),     -INF, ERANGE, _MATH_OVERFLOW,    0,          0, "_yn"},
     /* clang-format on */
 };
 
+/* The control word of the calls, which a scenario changes. */
+static unsigned callers_word = CW_DEFAULT;
+static jmp_buf recovery;
+
+static void jump_out(int number, int subcode) {
+  (void)number;
+  longjmp(recovery, subcode);
+}
+
 static int gives(const struct Case* test, double result, int error) {
+  long long x = bits_of(&test->x), y = bits_of(&test->y);
+  double actual;
+  volatile int trap = setjmp(recovery);
+  if (trap) return _fpreset(), CHECK_EQ(trap, 0);
+  signal(SIGFPE, (_SignalHandler)(void*)jump_out); /* which holds for one signal */
   errno = seen.calls = 0;
-  double actual = test->one ? test->one(test->x) : test->two(test->x, test->y);
-  return CHECK(is_same(actual, result)) & CHECK_EQ(errno, error);
+  _control87(callers_word, ~0u);
+  OfBits* volatile one = (OfBits*)(void*)test->one;
+  double (*volatile two)(long long, long long) = (double (*)(long long, long long))(void*)test->two;
+  actual = test->one ? one(x) : two(x, y);
+  return CHECK_EQ(_control87(CW_DEFAULT, ~0u), callers_word) & CHECK(is_same(actual, result)) &
+         CHECK_EQ(errno, error);
 }
 
 static int hook_saw(const struct Case* test) {
@@ -130,19 +177,44 @@ static void blame(const struct Case* test) {
   say("\n");
 }
 
-/* First, because a hook cannot be taken away again. */
-TEST(without_a_hook) {
+static void run_without_a_hook(void) {
   for (const struct Case* test = cases; test < cases + COUNT_OF(cases); ++test)
     if (!gives(test, test->result, test->error)) blame(test);
 }
 
-TEST(with_a_hook) {
+static void run_with_a_hook(void) {
   _exception_dllinit(hook);
   for (hook_handles = 0; hook_handles < 2; ++hook_handles)
     for (const struct Case* test = cases; test < cases + COUNT_OF(cases); ++test) {
       int right = hook_handles ? gives(test, HOOK_RESULT, 0) : gives(test, test->result, test->error);
-      if (!(right & hook_saw(test))) blame(test);
+      if (!(right & hook_saw(test) & CHECK_EQ(seen.control_word, callers_word))) blame(test);
     }
+}
+
+/* First, because a hook cannot be taken away again. */
+TEST(without_a_hook) { run_without_a_hook(); }
+TEST(with_a_hook) { run_with_a_hook(); }
+
+/* A caller may unmask the errors, as the library's own working word once did. A real x87 then traps wherever
+ * it stores a subnormal number or loads a signaling NaN, and the library must not, on its error path either.
+ */
+SCENARIO(an_unmasked_caller) {
+  static volatile double zero = 0;
+  signal(SIGFPE, (_SignalHandler)(void*)jump_out);
+  if (!setjmp(recovery)) {
+    _control87(0, EM_ZERODIVIDE);
+    zero = 1 / zero;
+    __asm__ volatile("fwait");
+    skip("this x87 does not trap");
+  }
+  _fpreset();
+  callers_word = (CW_DEFAULT & ~MCW_EM) | EM_DENORMAL | EM_INEXACT;
+  run_without_a_hook();
+  _control87(callers_word, ~0u);
+  double quiet = j0_of_bits(0x7FF0000000000001);
+  _control87(CW_DEFAULT, ~0u);
+  CHECK(is_same(quiet, __builtin_nan("1")));
+  run_with_a_hook();
 }
 
 TEST(outputs_are_stored_unless_the_hook_handles_the_error) {

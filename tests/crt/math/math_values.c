@@ -114,7 +114,24 @@ TEST(an_old_flag_is_no_error) {
   nan = zero / zero;
   CHECK(_status87() & EM_INVALID);
   CHECK(sqrt(4) == 2 && nan != nan);
+  nan = zero / zero;
+  CHECK(exp(0) == 1 && nan != nan);
   CHECK_EQ(errno, 0);
+}
+
+/* They judge only what their own computation raised, and their caller may look at it. */
+TEST(the_flags_of_sin_cos_tan_pow_and_sqrt_stay) {
+  volatile double zero = 0, nan;
+  _clear87();
+  CHECK(sqrt(2) > 1 && (_status87() & MCW_EM) == EM_INEXACT);
+  CHECK(pow(2, -1074.5) > 0 && _status87() & EM_UNDERFLOW);
+  CHECK(exp(1) > 2 && (_status87() & MCW_EM) == 0);
+  nan = zero / zero;
+  CHECK(sqrt(4) == 2 && (_status87() & MCW_EM) == 0 && nan != nan); /* an old error flag goes first */
+  /* Unmasking an exception whose flag is set makes it pending, and a real x87 then traps. */
+  _control87(0, EM_UNDERFLOW);
+  CHECK(pow(2, -1074.5) > 0 && !(_status87() & EM_UNDERFLOW));
+  _fpreset();
 }
 
 /* Unmasking an exception whose flag is set makes it pending, and a real x87 then traps. */
