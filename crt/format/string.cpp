@@ -20,6 +20,11 @@ Char* append(Char* to, const Char* from, size_t length) {
 
 constexpr auto kUnchanged = [](int c) { return c; };
 
+int compare_units(const wchar_t* a, const wchar_t* b, size_t limit) {
+  return suits_sse2(a) && suits_sse2(b) ? sse2::compare(a, b, limit)
+                                        : compare_strings(a, b, limit, kUnchanged);
+}
+
 // Membership of a set of characters: a bit for each value of the low byte, which for bytes is all there is.
 template <class Char>
 class CharSet {
@@ -93,7 +98,7 @@ extern "C" char* strncpy(char* to, const char* from, size_t n) {
   return written(copy_padded(to, from, n), n);
 }
 extern "C" int strncmp(const char* a, const char* b, size_t n) {
-  return sign_of(compare_strings(a, b, n, kUnchanged));
+  return sign_of(use_sse2 ? sse2::compare(a, b, n) : compare_strings(a, b, n, kUnchanged));
 }
 extern "C" char* strstr(const char* text, const char* pattern) { return find_string(text, pattern); }
 extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
@@ -111,11 +116,9 @@ extern "C" wchar_t* wcsncat(wchar_t* to, const wchar_t* from, size_t n) {
   return append(to, from, length_of(from, n));
 }
 extern "C" wchar_t* wcsncpy(wchar_t* to, const wchar_t* from, size_t n) { return copy_padded(to, from, n); }
-extern "C" int wcscmp(const wchar_t* a, const wchar_t* b) {
-  return compare_strings(a, b, SIZE_MAX, kUnchanged);
-}
+extern "C" int wcscmp(const wchar_t* a, const wchar_t* b) { return compare_units(a, b, SIZE_MAX); }
 extern "C" int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
-  return sign_of(compare_strings(a, b, n, kUnchanged));
+  return sign_of(compare_units(a, b, n));
 }
 extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
 extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
@@ -136,17 +139,20 @@ extern "C" wchar_t* _wcstok_xpg(wchar_t* text, const wchar_t* delimiters) {
 extern "C" size_t wcslen(const wchar_t* text) { return length_of(text, SIZE_MAX); }
 
 extern "C" wchar_t* wcschr(const wchar_t* text, wchar_t c) {
+  if (suits_sse2(text)) text = sse2::find_or_end(text, c);
   while (*text && *text != c) ++text;
   return *text == c ? writable(text) : nullptr;
 }
 
 extern "C" wchar_t* wcsrchr(const wchar_t* text, wchar_t c) {
+  if (suits_sse2(text)) return writable(sse2::find_last(text, c));
   for (size_t i = wcslen(text) + 1; i--;)
     if (text[i] == c) return writable(text + i);
   return nullptr;
 }
 
 extern "C" wchar_t* wmemchr(const wchar_t* memory, wchar_t c, size_t n) {
+  if (suits_sse2(memory)) return writable(sse2::find(memory, c, n));
   for (; n; ++memory, --n)
     if (*memory == c) return writable(memory);
   return nullptr;
@@ -165,6 +171,7 @@ extern "C" wchar_t* wmemmove(wchar_t* to, const wchar_t* from, size_t n) {
 }
 
 extern "C" wchar_t* wmemset(wchar_t* to, wchar_t c, size_t n) {
+  if (n >= 8 && suits_sse2(to)) return sse2::fill(to, c, n), to;
   for (size_t i = 0; i < n; ++i) to[i] = c;
   return to;
 }

@@ -36,14 +36,17 @@ size_t bytes_left_in_page(const void* address) {
 
 }  // namespace
 
-extern "C" size_t strlen(const char* text) { return end_of(text) - text; }
+extern "C" size_t strlen(const char* text) {
+  return (use_sse2 ? sse2::find(text, 0, SIZE_MAX) : end_of(text)) - text;
+}
 
 extern "C" char* strchr(const char* text, int c) {
-  char* found = find_byte(text, c);
-  return *found == char(c) ? found : nullptr;
+  const char* found = use_sse2 ? sse2::find_or_end(text, c) : find_byte(text, c);
+  return *found == char(c) ? const_cast<char*>(found) : nullptr;
 }
 
 extern "C" char* strrchr(const char* text, int c) {
+  if (use_sse2) return const_cast<char*>(sse2::find_last(text, c));
   for (char *last = nullptr, *found;; text = found + 1) {
     found = find_byte(text, c);
     if (*found == char(c)) last = found;
@@ -53,6 +56,7 @@ extern "C" char* strrchr(const char* text, int c) {
 
 extern "C" void* memchr(const void* memory, int c, size_t n) {
   auto* byte = static_cast<char*>(const_cast<void*>(memory));
+  if (use_sse2) return const_cast<char*>(sse2::find(byte, c, n));
   // Aligned, because the caller may know of a match before the memory ends, however large n is.
   for (; n && !is_word_aligned(byte); ++byte, --n)
     if (*byte == char(c)) return byte;
@@ -66,6 +70,7 @@ extern "C" void* memchr(const void* memory, int c, size_t n) {
 }
 
 extern "C" int memcmp(const void* first, const void* second, size_t n) {
+  if (n >= 16 && use_sse2) return sse2::compare_memory(first, second, n);
   auto *a = static_cast<const char*>(first), *b = static_cast<const char*>(second);
   auto difference = [&](size_t offset) { return word_at(a, offset) ^ word_at(b, offset); };
   for (; n >= 16 && !(difference(0) | difference(4) | difference(8) | difference(12)); n -= 16)
@@ -77,6 +82,7 @@ extern "C" int memcmp(const void* first, const void* second, size_t n) {
 }
 
 extern "C" int strcmp(const char* a, const char* b) {
+  if (use_sse2) return sse2::compare(a, b, SIZE_MAX);
   // Whole words while neither can cross into the next page, then one byte to get over the edge.
   for (; *a == *b && *a; ++a, ++b) {
     size_t words = (min(bytes_left_in_page(a), bytes_left_in_page(b)) - 1) / sizeof(Word);
@@ -90,6 +96,7 @@ extern "C" int strcmp(const char* a, const char* b) {
 }
 
 extern "C" char* strcpy(char* to, const char* from) {
+  if (use_sse2) return sse2::copy_string(to, from), written(to, kWholeString);
   char* out = to;
   for (; !is_word_aligned(from); ++from, ++out)
     if (!(*out = *from)) return written(to, kWholeString);

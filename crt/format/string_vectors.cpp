@@ -1,0 +1,350 @@
+// The string and memory functions in 16-byte SSE2 vectors. The rest of the library is built for a plain i386
+// and its x87, so nothing here runs unless start-up has found the unit (`use_sse2`).
+//
+// Reads: an aligned vector lies within one page, so one that holds a byte of the string or of the memory may
+// be read whole. An unaligned one is read only where every byte that it covers is known to exist. Writes
+// touch exactly the bytes that the function is to write.
+//
+// Stack: a caller may align the stack to only 4 bytes, where the compiler takes 16 for granted. Each entry
+// realigns it should a vector ever have to wait on the stack, which costs nothing while none does; every
+// helper is inlined into the entries.
+#include "format/strings.h"
+#include "format/word.h"
+
+#pragma GCC push_options
+#pragma GCC target("sse2")
+
+namespace {
+
+typedef char Vector __attribute__((vector_size(16), may_alias));
+typedef char LooseVector __attribute__((vector_size(16), may_alias, aligned(1)));
+typedef uint16_t UnitVector __attribute__((vector_size(16)));
+
+constexpr size_t kVector = sizeof(Vector);
+// A loop's step: four vectors, which lie within one page once the first is aligned to it.
+constexpr size_t kLine = 4 * kVector;
+constexpr size_t kPage = 4096;
+constexpr unsigned kAllBytes = 0xFFFF;
+
+// The bytes of an address beyond a multiple of `unit`.
+[[gnu::always_inline]] inline size_t offset_in(const void* address, size_t unit) {
+  return reinterpret_cast<uintptr_t>(address) % unit;
+}
+
+[[gnu::always_inline]] inline Vector load(const void* aligned) {
+  return *static_cast<const Vector*>(aligned);
+}
+[[gnu::always_inline]] inline Vector load_loose(const void* address) {
+  return *static_cast<const LooseVector*>(address);
+}
+[[gnu::always_inline]] inline void store(void* aligned, Vector v) { *static_cast<Vector*>(aligned) = v; }
+[[gnu::always_inline]] inline void store_loose(void* address, Vector v) {
+  *static_cast<LooseVector*>(address) = v;
+}
+
+// A bit for each byte, its top bit.
+[[gnu::always_inline]] inline unsigned bits(Vector v) { return __builtin_ia32_pmovmskb128(v); }
+
+// Ones in every byte of each lane, as wide as Char, where the two are equal.
+template <class Char>
+[[gnu::always_inline]] inline Vector same(Vector a, Vector b) {
+  if constexpr (sizeof(Char) == 1) return (Vector)(a == b);
+  return (Vector)((UnitVector)a == (UnitVector)b);
+}
+
+template <class Char>
+[[gnu::always_inline]] inline Vector spread(Char c) {
+  if constexpr (sizeof(Char) == 1) return Vector{} + char(c);
+  return (Vector)(UnitVector{} + uint16_t(c));
+}
+
+template <class Char>
+[[gnu::always_inline]] inline Char unit_at(const char* address) {
+  return *reinterpret_cast<const Char*>(address);
+}
+
+// Byte offsets from bit masks. A lane of a wide character sets the bits of both of its bytes.
+[[gnu::always_inline]] inline size_t first(unsigned marks) { return __builtin_ctz(marks); }
+template <class Char>
+[[gnu::always_inline]] inline size_t last(unsigned marks) {
+  return 31 - __builtin_clz(marks) - (sizeof(Char) - 1);
+}
+
+// The first lane that `hits` marks within `limit` bytes of `start`, or null. `hits` maps a vector to lanes of
+// ones. Every vector read is aligned and holds a byte before the hit or the limit.
+template <class Hits>
+[[gnu::always_inline]] inline const char* scan(const void* start, size_t limit, Hits hits) {
+  if (!limit) return nullptr;
+  size_t before = offset_in(start, kVector);
+  const char* block = static_cast<const char*>(start) - before;
+  // Counted from `block`. Memory ends before the address space does, so a larger bound means none.
+  size_t left = limit > SIZE_MAX - before ? SIZE_MAX : limit + before;
+  unsigned found = bits(hits(load(block))) >> before << before;
+  for (;;) {
+    if (found) return first(found) < left ? block + first(found) : nullptr;
+    if (left <= kVector) return nullptr;
+    block += kVector, left -= kVector;
+    if (offset_in(block, kLine) == 0) break;
+    found = bits(hits(load(block)));
+  }
+  for (;; block += kLine, left -= kLine) {
+    Vector a = hits(load(block)), b = hits(load(block + kVector)), c = hits(load(block + 2 * kVector)),
+           d = hits(load(block + 3 * kVector));
+    if (bits(a | b | c | d)) {
+      unsigned front = bits(a) | bits(b) << kVector;
+      size_t at = front ? first(front) : 2 * kVector + first(bits(c) | bits(d) << kVector);
+      return at < left ? block + at : nullptr;
+    }
+    if (left <= kLine) return nullptr;
+  }
+}
+
+template <class Char>
+[[gnu::always_inline]] inline const Char* find_unit(const Char* text, Char c, size_t limit) {
+  Vector wanted = spread(c);
+  size_t bytes = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
+  return reinterpret_cast<const Char*>(scan(text, bytes, [=](Vector v) { return same<Char>(v, wanted); }));
+}
+
+template <class Char>
+[[gnu::always_inline]] inline const Char* find_unit_or_end(const Char* text, Char c) {
+  Vector wanted = spread(c);
+  return reinterpret_cast<const Char*>(
+      scan(text, SIZE_MAX, [=](Vector v) { return same<Char>(v, wanted) | same<Char>(v, Vector{}); }));
+}
+
+template <class Char>
+[[gnu::always_inline]] inline const Char* find_last_unit(const Char* text, Char c) {
+  Vector wanted = spread(c);
+  size_t before = offset_in(text, kVector);
+  const char *block = reinterpret_cast<const char*>(text) - before, *last_block = nullptr;
+  Vector v = load(block);
+  unsigned ends = bits(same<Char>(v, Vector{})) >> before << before;
+  unsigned matches = bits(same<Char>(v, wanted)) >> before << before, last_matches = 0;
+  while (!ends) {
+    if (matches) last_block = block, last_matches = matches;
+    v = load(block += kVector);
+    ends = bits(same<Char>(v, Vector{}));
+    matches = bits(same<Char>(v, wanted));
+  }
+  // Up to the terminator and taking it in, so that looking for 0 finds it.
+  matches &= ((ends & -ends) << sizeof(Char)) - 1;
+  if (matches) last_block = block, last_matches = matches;
+  return last_block ? reinterpret_cast<const Char*>(last_block + last<Char>(last_matches)) : nullptr;
+}
+
+// Whether the 16 bytes at `text`, a position in a string, may be read: they lie within one page, or the
+// string goes on past the end of its page, which then is not the last.
+template <class Char>
+[[gnu::always_inline]] inline bool may_read(const char* text) {
+  if (offset_in(text, kPage) <= kPage - kVector) return true;
+  size_t before = offset_in(text, kVector);
+  return !(bits(same<Char>(load(text - before), Vector{})) >> before);
+}
+
+// Where the strings differ or the first one ends, a bit for each byte.
+template <class Char>
+[[gnu::always_inline]] inline unsigned stops(Vector a, Vector b) {
+  return bits(same<Char>(a, b) & ~same<Char>(a, Vector{})) ^ kAllBytes;
+}
+
+// Whole vectors while the bound allows, the first string's aligned; the rest by characters.
+template <class Char>
+[[gnu::always_inline]] inline int compare_units(const Char* first_text, const Char* second_text,
+                                                size_t limit) {
+  auto *a = reinterpret_cast<const char*>(first_text), *b = reinterpret_cast<const char*>(second_text);
+  size_t left = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
+  auto difference = [&](unsigned stop) {
+    return unit_at<Char>(a + first(stop)) - unit_at<Char>(b + first(stop));
+  };
+  if (left >= kVector && may_read<Char>(a) && may_read<Char>(b)) {
+    if (unsigned stop = stops<Char>(load_loose(a), load_loose(b))) return difference(stop);
+    size_t step = kVector - offset_in(a, kVector);
+    a += step, b += step, left -= step;
+    for (;;) {
+      for (size_t n = min(kPage - offset_in(b, kPage), left) / kVector; n; --n) {
+        if (unsigned stop = stops<Char>(load(a), load_loose(b))) return difference(stop);
+        a += kVector, b += kVector, left -= kVector;
+      }
+      // The second string's vector would cross into another page.
+      if (left < kVector || !may_read<Char>(b)) break;
+      if (unsigned stop = stops<Char>(load(a), load_loose(b))) return difference(stop);
+      a += kVector, b += kVector, left -= kVector;
+    }
+  }
+  return compare_strings(reinterpret_cast<const Char*>(a), reinterpret_cast<const Char*>(b),
+                         left / sizeof(Char), [](int c) { return c; });
+}
+
+// Moves of 0 to 64 bytes; every load comes before the first store.
+[[gnu::always_inline]] inline void move_few(char* to, const char* from, size_t n) {
+  if (n <= kVector) return move_short(to, from, n);
+  Vector a = load_loose(from), b = load_loose(from + n - kVector);
+  if (n <= 2 * kVector) return store_loose(to, a), store_loose(to + n - kVector, b);
+  Vector c = load_loose(from + kVector), d = load_loose(from + n - 2 * kVector);
+  store_loose(to, a), store_loose(to + kVector, c), store_loose(to + n - 2 * kVector, d);
+  store_loose(to + n - kVector, b);
+}
+
+enum Aligned { kDestination, kSource };
+
+template <Aligned kSide>
+[[gnu::always_inline]] inline Vector load_from(const char* from) {
+  return kSide == kSource ? load(from) : load_loose(from);
+}
+
+template <Aligned kSide>
+[[gnu::always_inline]] inline void store_to(char* to, Vector v) {
+  kSide == kDestination ? store(to, v) : store_loose(to, v);
+}
+
+// Four vectors, all read before any is written.
+template <Aligned kSide>
+[[gnu::always_inline]] inline void move_line(char* to, const char* from) {
+  Vector a = load_from<kSide>(from), b = load_from<kSide>(from + kVector),
+         c = load_from<kSide>(from + 2 * kVector), d = load_from<kSide>(from + 3 * kVector);
+  store_to<kSide>(to, a), store_to<kSide>(to + kVector, b), store_to<kSide>(to + 2 * kVector, c);
+  store_to<kSide>(to + 3 * kVector, d);
+}
+
+// More than 64 bytes. The first and the last vector are read before anything is written and are written
+// last; between them the aligned side is moved in whole vectors, forwards when the destination lies below the
+// source or apart from it, else backwards, so that nothing is read after it has been overwritten.
+template <Aligned kSide>
+[[gnu::always_inline]] inline void move_long(char* to, const char* from, size_t n, bool forwards) {
+  Vector head = load_loose(from), tail = load_loose(from + n - kVector);
+  const char* aligned = kSide == kDestination ? to : from;
+  if (forwards) {
+    size_t i = kVector - offset_in(aligned, kVector);
+    for (; n - i > kLine; i += kLine) move_line<kSide>(to + i, from + i);
+    for (; n - i > kVector; i += kVector) store_to<kSide>(to + i, load_from<kSide>(from + i));
+  } else {
+    size_t i = n - offset_in(aligned + n, kVector);
+    for (; i > kLine; i -= kLine) move_line<kSide>(to + i - kLine, from + i - kLine);
+    for (; i > kVector; i -= kVector) store_to<kSide>(to + i - kVector, load_from<kSide>(from + i - kVector));
+  }
+  store_loose(to + n - kVector, tail);
+  store_loose(to, head);
+}
+
+template <Aligned kSide>
+[[gnu::always_inline]] inline void* move(void* destination, const void* source, size_t n, bool may_overlap) {
+  auto* to = static_cast<char*>(destination);
+  auto* from = static_cast<const char*>(source);
+  if (n <= kLine) {
+    move_few(to, from, n);
+  } else {
+    move_long<kSide>(to, from, n, !may_overlap || uintptr_t(to) - uintptr_t(from) >= n);
+  }
+  return destination;
+}
+
+// At least 16 bytes of a pattern that repeats every sizeof(Char) bytes, from an address aligned to Char.
+[[gnu::always_inline]] inline void fill_vectors(char* to, Vector pattern, size_t n) {
+  if (n <= 2 * kVector) return store_loose(to, pattern), store_loose(to + n - kVector, pattern);
+  store_loose(to, pattern), store_loose(to + n - kVector, pattern);
+  char* end = to + n - kVector;
+  char* block = to + kVector - offset_in(to, kVector);
+  for (; end - block > ptrdiff_t{kLine}; block += kLine) {
+    store(block, pattern), store(block + kVector, pattern), store(block + 2 * kVector, pattern);
+    store(block + 3 * kVector, pattern);
+  }
+  for (; block < end; block += kVector) store(block, pattern);
+}
+
+}  // namespace
+
+[[gnu::force_align_arg_pointer]] void* sse2::copy_to_aligned(void* to, const void* from, size_t n) {
+  return move<kDestination>(to, from, n, false);
+}
+[[gnu::force_align_arg_pointer]] void* sse2::copy_from_aligned(void* to, const void* from, size_t n) {
+  return move<kSource>(to, from, n, false);
+}
+[[gnu::force_align_arg_pointer]] void* sse2::move_to_aligned(void* to, const void* from, size_t n) {
+  return move<kDestination>(to, from, n, true);
+}
+[[gnu::force_align_arg_pointer]] void* sse2::move_from_aligned(void* to, const void* from, size_t n) {
+  return move<kSource>(to, from, n, true);
+}
+
+[[gnu::force_align_arg_pointer]] void sse2::fill(void* to, uint8_t byte, size_t n) {
+  fill_vectors(static_cast<char*>(to), spread(char(byte)), n);
+}
+[[gnu::force_align_arg_pointer]] void sse2::fill(wchar_t* to, wchar_t c, size_t n) {
+  fill_vectors(reinterpret_cast<char*>(to), spread(c), n * sizeof(wchar_t));
+}
+
+[[gnu::force_align_arg_pointer]] const char* sse2::find(const char* text, char c, size_t limit) {
+  return find_unit(text, c, limit);
+}
+[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find(const wchar_t* text, wchar_t c, size_t limit) {
+  return find_unit(text, c, limit);
+}
+[[gnu::force_align_arg_pointer]] const char* sse2::find_or_end(const char* text, char c) {
+  return find_unit_or_end(text, c);
+}
+[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_or_end(const wchar_t* text, wchar_t c) {
+  return find_unit_or_end(text, c);
+}
+[[gnu::force_align_arg_pointer]] const char* sse2::find_last(const char* text, char c) {
+  return find_last_unit(text, c);
+}
+[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_last(const wchar_t* text, wchar_t c) {
+  return find_last_unit(text, c);
+}
+[[gnu::force_align_arg_pointer]] int sse2::compare(const char* a, const char* b, size_t limit) {
+  return compare_units(a, b, limit);
+}
+[[gnu::force_align_arg_pointer]] int sse2::compare(const wchar_t* a, const wchar_t* b, size_t limit) {
+  return compare_units(a, b, limit);
+}
+
+// At least 16 bytes: whole vectors, the last of them ending with the memory.
+[[gnu::force_align_arg_pointer]] int sse2::compare_memory(const void* first_memory, const void* second_memory,
+                                                          size_t n) {
+  auto *a = static_cast<const char*>(first_memory), *b = static_cast<const char*>(second_memory);
+  unsigned differ;
+  for (;; a += kVector, b += kVector, n -= kVector) {
+    if (n <= kVector) {
+      a += n - kVector, b += n - kVector;
+      differ = bits(same<char>(load_loose(a), load_loose(b))) ^ kAllBytes;
+      break;
+    }
+    if ((differ = bits(same<char>(load_loose(a), load_loose(b))) ^ kAllBytes)) break;
+  }
+  if (!differ) return 0;
+  return a[first(differ)] < b[first(differ)] ? -1 : 1;
+}
+
+// Aligned reads of the source; the destination is written in unaligned vectors that end where the string
+// does.
+[[gnu::force_align_arg_pointer]] char* sse2::copy_string(char* to, const char* from) {
+  size_t before = offset_in(from, kVector);
+  unsigned ends = bits(same<char>(load(from - before), Vector{})) >> before;
+  if (ends) {
+    move_short(to, from, first(ends) + 1);
+    return to + first(ends);
+  }
+  // The string is longer than `done` bytes.
+  size_t done = kVector - before;
+  Vector v = load(from + done);
+  if (!(ends = bits(same<char>(v, Vector{})))) {
+    store_loose(to, load_loose(from));
+    do {
+      store_loose(to + done, v);
+      done += kVector;
+      v = load(from + done);
+    } while (!(ends = bits(same<char>(v, Vector{}))));
+  }
+  size_t end = done + first(ends) + 1;
+  if (end < kVector) {
+    move_short(to, from, end);
+  } else {
+    // When the loop has not run, the first vector has not been written.
+    if (done <= kVector) store_loose(to, load_loose(from));
+    store_loose(to + end - kVector, load_loose(from + end - kVector));
+  }
+  return to + end - 1;
+}
+
+#pragma GCC pop_options
