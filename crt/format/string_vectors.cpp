@@ -70,29 +70,48 @@ template <class Char>
   return 31 - __builtin_clz(marks) - (sizeof(Char) - 1);
 }
 
-// The first lane that `hits` marks within `limit` bytes of `start`, or null. `hits` maps a vector to lanes of
-// ones. Every vector read is aligned and holds a byte before the hit or the limit.
-template <class Hits>
-[[gnu::always_inline]] inline const char* scan(const void* start, size_t limit, Hits hits) {
+// Of each pair of bytes.
+[[gnu::always_inline]] inline Vector least(Vector a, Vector b) {
+  return (Vector)__builtin_ia32_pminub128(a, b);
+}
+
+template <class Char>
+[[gnu::always_inline]] inline unsigned zero_lanes(Vector v) {
+  return bits(same<Char>(v, Vector{}));
+}
+
+// Whether any of four vectors has a zero lane. Bytes have an unsigned minimum; 16-bit lanes do not.
+template <class Char>
+[[gnu::always_inline]] inline bool any_zero_lane(Vector a, Vector b, Vector c, Vector d) {
+  if constexpr (sizeof(Char) == 1) return zero_lanes<Char>(least(least(a, b), least(c, d)));
+  Vector zero = {};
+  return bits(same<Char>(a, zero) | same<Char>(b, zero) | same<Char>(c, zero) | same<Char>(d, zero));
+}
+
+// The first lane within `limit` bytes of `start` that `key`, from a vector to one of the same lanes, makes
+// zero; null when there is none. Every vector read is aligned and holds a byte before the hit or the limit.
+template <class Char, class Key>
+[[gnu::always_inline]] inline const char* scan(const void* start, size_t limit, Key key) {
   if (!limit) return nullptr;
   size_t before = offset_in(start, kVector);
   const char* block = static_cast<const char*>(start) - before;
   // Counted from `block`. Memory ends before the address space does, so a larger bound means none.
   size_t left = limit > SIZE_MAX - before ? SIZE_MAX : limit + before;
-  unsigned found = bits(hits(load(block))) >> before << before;
+  unsigned found = zero_lanes<Char>(key(load(block))) >> before << before;
   for (;;) {
     if (found) return first(found) < left ? block + first(found) : nullptr;
     if (left <= kVector) return nullptr;
     block += kVector, left -= kVector;
     if (offset_in(block, kLine) == 0) break;
-    found = bits(hits(load(block)));
+    found = zero_lanes<Char>(key(load(block)));
   }
   for (;; block += kLine, left -= kLine) {
-    Vector a = hits(load(block)), b = hits(load(block + kVector)), c = hits(load(block + 2 * kVector)),
-           d = hits(load(block + 3 * kVector));
-    if (bits(a | b | c | d)) {
-      unsigned front = bits(a) | bits(b) << kVector;
-      size_t at = front ? first(front) : 2 * kVector + first(bits(c) | bits(d) << kVector);
+    Vector a = key(load(block)), b = key(load(block + kVector)), c = key(load(block + 2 * kVector)),
+           d = key(load(block + 3 * kVector));
+    if (any_zero_lane<Char>(a, b, c, d)) {
+      unsigned front = zero_lanes<Char>(a) | zero_lanes<Char>(b) << kVector;
+      size_t at =
+          front ? first(front) : 2 * kVector + first(zero_lanes<Char>(c) | zero_lanes<Char>(d) << kVector);
       return at < left ? block + at : nullptr;
     }
     if (left <= kLine) return nullptr;
@@ -103,14 +122,18 @@ template <class Char>
 [[gnu::always_inline]] inline const Char* find_unit(const Char* text, Char c, size_t limit) {
   Vector wanted = spread(c);
   size_t bytes = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
-  return reinterpret_cast<const Char*>(scan(text, bytes, [=](Vector v) { return same<Char>(v, wanted); }));
+  return reinterpret_cast<const Char*>(scan<Char>(text, bytes, [=](Vector v) { return v ^ wanted; }));
 }
 
 template <class Char>
 [[gnu::always_inline]] inline const Char* find_unit_or_end(const Char* text, Char c) {
   Vector wanted = spread(c);
-  return reinterpret_cast<const Char*>(
-      scan(text, SIZE_MAX, [=](Vector v) { return same<Char>(v, wanted) | same<Char>(v, Vector{}); }));
+  auto key = [=](Vector v) {
+    if constexpr (sizeof(Char) == 1) return least(v ^ wanted, v);
+    // Ones where the lane is c; not 0 unless the lane is.
+    return v & ~same<Char>(v, wanted);
+  };
+  return reinterpret_cast<const Char*>(scan<Char>(text, SIZE_MAX, key));
 }
 
 template <class Char>
@@ -320,7 +343,7 @@ template <Aligned kSide>
 // does.
 [[gnu::force_align_arg_pointer]] char* sse2::copy_string(char* to, const char* from) {
   size_t before = offset_in(from, kVector);
-  unsigned ends = bits(same<char>(load(from - before), Vector{})) >> before;
+  unsigned ends = zero_lanes<char>(load(from - before)) >> before;
   if (ends) {
     move_short(to, from, first(ends) + 1);
     return to + first(ends);
@@ -328,13 +351,23 @@ template <Aligned kSide>
   // The string is longer than `done` bytes.
   size_t done = kVector - before;
   Vector v = load(from + done);
-  if (!(ends = bits(same<char>(v, Vector{})))) {
+  if (!(ends = zero_lanes<char>(v))) {
     store_loose(to, load_loose(from));
-    do {
+    for (;;) {
       store_loose(to + done, v);
       done += kVector;
+      // Whole lines read before any of them is written.
+      for (; offset_in(from + done, kLine) == 0; done += kLine) {
+        Vector a = load(from + done), b = load(from + done + kVector), c = load(from + done + 2 * kVector),
+               d = load(from + done + 3 * kVector);
+        if (any_zero_lane<char>(a, b, c, d)) break;
+        store_loose(to + done, a), store_loose(to + done + kVector, b),
+            store_loose(to + done + 2 * kVector, c);
+        store_loose(to + done + 3 * kVector, d);
+      }
       v = load(from + done);
-    } while (!(ends = bits(same<char>(v, Vector{}))));
+      if ((ends = zero_lanes<char>(v))) break;
+    }
   }
   size_t end = done + first(ends) + 1;
   if (end < kVector) {
