@@ -165,10 +165,10 @@ template <class Char>
   return !(bits(same<Char>(load(text - before), Vector{})) >> before);
 }
 
-// Where the strings differ or the first one ends, a bit for each byte.
+// Zero in the lanes where the strings differ or the first one ends.
 template <class Char>
-[[gnu::always_inline]] inline unsigned stops(Vector a, Vector b) {
-  return bits(same<Char>(a, b) & ~same<Char>(a, Vector{})) ^ kAllBytes;
+[[gnu::always_inline]] inline Vector stop_key(Vector a, Vector b) {
+  return a & same<Char>(a, b);
 }
 
 // Whole vectors while the bound allows, the first string's aligned; the rest by characters.
@@ -177,26 +177,39 @@ template <class Char>
                                                 size_t limit) {
   auto *a = reinterpret_cast<const char*>(first_text), *b = reinterpret_cast<const char*>(second_text);
   size_t left = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
-  auto difference = [&](unsigned stop) {
-    return unit_at<Char>(a + first(stop)) - unit_at<Char>(b + first(stop));
+  auto difference = [&](unsigned stops) {
+    return unit_at<Char>(a + first(stops)) - unit_at<Char>(b + first(stops));
   };
+  auto stops_here = [&] { return zero_lanes<Char>(stop_key<Char>(load(a), load_loose(b))); };
+  auto advance = [&](size_t bytes) { a += bytes, b += bytes, left -= bytes; };
   if (left >= kVector && may_read<Char>(a) && may_read<Char>(b)) {
-    if (unsigned stop = stops<Char>(load_loose(a), load_loose(b))) return difference(stop);
-    size_t step = kVector - offset_in(a, kVector);
-    a += step, b += step, left -= step;
+    if (unsigned stops = zero_lanes<Char>(stop_key<Char>(load_loose(a), load_loose(b))))
+      return difference(stops);
+    advance(kVector - offset_in(a, kVector));
     for (;;) {
-      for (size_t n = min(kPage - offset_in(b, kPage), left) / kVector; n; --n) {
-        if (unsigned stop = stops<Char>(load(a), load_loose(b))) return difference(stop);
-        a += kVector, b += kVector, left -= kVector;
+      size_t n = min(kPage - offset_in(b, kPage), left) / kVector;
+      // Pairs of vectors of the first string, each pair within 32 aligned bytes and so within one page.
+      if (sizeof(Char) == 1 && n && offset_in(a, 2 * kVector)) {
+        if (unsigned stops = stops_here()) return difference(stops);
+        advance(kVector), --n;
       }
+      for (; sizeof(Char) == 1 && n >= 2; n -= 2, advance(2 * kVector)) {
+        Vector front = stop_key<Char>(load(a), load_loose(b));
+        Vector back = stop_key<Char>(load(a + kVector), load_loose(b + kVector));
+        if (zero_lanes<Char>(least(front, back)))
+          return difference(zero_lanes<Char>(front) | zero_lanes<Char>(back) << kVector);
+      }
+      for (; n; --n, advance(kVector))
+        if (unsigned stops = stops_here()) return difference(stops);
       // The second string's vector would cross into another page.
       if (left < kVector || !may_read<Char>(b)) break;
-      if (unsigned stop = stops<Char>(load(a), load_loose(b))) return difference(stop);
-      a += kVector, b += kVector, left -= kVector;
+      if (unsigned stops = stops_here()) return difference(stops);
+      advance(kVector);
     }
   }
-  return compare_strings(reinterpret_cast<const Char*>(a), reinterpret_cast<const Char*>(b),
-                         left / sizeof(Char), [](int c) { return c; });
+  for (; left >= sizeof(Char); a += sizeof(Char), b += sizeof(Char), left -= sizeof(Char))
+    if (unit_at<Char>(a) != unit_at<Char>(b) || !unit_at<Char>(a)) return unit_at<Char>(a) - unit_at<Char>(b);
+  return 0;
 }
 
 // Moves of 0 to 64 bytes; every load comes before the first store.
