@@ -67,6 +67,7 @@ wchar_t* find(const wchar_t* text, wchar_t c) { return wcschr(text, c); }
 template <class Char>
 Char* find_string(const Char* text, const Char* pattern) {
   if (!*pattern) return writable(text);
+  if (suits_sse2(text)) return writable(sse2::find_string(text, pattern));
   for (; (text = find(text, *pattern)); ++text) {
     size_t i = 1;
     while (pattern[i] && text[i] == pattern[i]) ++i;

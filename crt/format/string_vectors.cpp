@@ -125,15 +125,42 @@ template <class Char>
   return reinterpret_cast<const Char*>(scan<Char>(text, bytes, [=](Vector v) { return v ^ wanted; }));
 }
 
+// Zero in the lanes that hold c or the terminator.
+template <class Char>
+[[gnu::always_inline]] inline Vector unit_or_end_key(Vector v, Vector wanted) {
+  if constexpr (sizeof(Char) == 1) return least(v ^ wanted, v);
+  return v & ~same<Char>(v, wanted);
+}
+
 template <class Char>
 [[gnu::always_inline]] inline const Char* find_unit_or_end(const Char* text, Char c) {
   Vector wanted = spread(c);
-  auto key = [=](Vector v) {
-    if constexpr (sizeof(Char) == 1) return least(v ^ wanted, v);
-    // Ones where the lane is c; not 0 unless the lane is.
-    return v & ~same<Char>(v, wanted);
-  };
-  return reinterpret_cast<const Char*>(scan<Char>(text, SIZE_MAX, key));
+  return reinterpret_cast<const Char*>(
+      scan<Char>(text, SIZE_MAX, [=](Vector v) { return unit_or_end_key<Char>(v, wanted); }));
+}
+
+// Each place that holds the pattern's first character is tried as it turns up in a vector.
+template <class Char>
+[[gnu::always_inline]] inline const Char* find_pattern(const Char* text, const Char* pattern) {
+  Vector wanted = spread(*pattern);
+  size_t before = offset_in(text, kVector);
+  const char* block = reinterpret_cast<const char*>(text) - before;
+  unsigned places = zero_lanes<Char>(unit_or_end_key<Char>(load(block), wanted)) >> before << before;
+  for (;;) {
+    // One bit for each lane, that of its first byte.
+    if (sizeof(Char) > 1) places &= 0x5555;
+    for (; places; places &= places - 1) {
+      auto* place = reinterpret_cast<const Char*>(block + first(places));
+      if (!*place) return nullptr;
+      size_t i = 1;
+      while (pattern[i] && place[i] == pattern[i]) ++i;
+      if (!pattern[i]) return place;
+      // The text ends within the pattern's length, so no later place can hold it.
+      if (!place[i]) return nullptr;
+    }
+    block += kVector;
+    places = zero_lanes<Char>(unit_or_end_key<Char>(load(block), wanted));
+  }
 }
 
 template <class Char>
@@ -321,6 +348,13 @@ template <Aligned kSide>
 }
 [[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_or_end(const wchar_t* text, wchar_t c) {
   return find_unit_or_end(text, c);
+}
+[[gnu::force_align_arg_pointer]] const char* sse2::find_string(const char* text, const char* pattern) {
+  return find_pattern(text, pattern);
+}
+[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_string(const wchar_t* text,
+                                                                  const wchar_t* pattern) {
+  return find_pattern(text, pattern);
 }
 [[gnu::force_align_arg_pointer]] const char* sse2::find_last(const char* text, char c) {
   return find_last_unit(text, c);

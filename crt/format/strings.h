@@ -27,6 +27,9 @@ const wchar_t* find(const wchar_t* text, wchar_t c, size_t limit);
 // The first c or terminator.
 const char* find_or_end(const char* text, char c);
 const wchar_t* find_or_end(const wchar_t* text, wchar_t c);
+// A pattern of at least one character.
+const char* find_string(const char* text, const char* pattern);
+const wchar_t* find_string(const wchar_t* text, const wchar_t* pattern);
 const char* find_last(const char* text, char c);
 const wchar_t* find_last(const wchar_t* text, wchar_t c);
 // The difference of the first pair of characters that differ, within `limit`, as strcmp gives it.

@@ -103,6 +103,21 @@ static const void* found(const void* text, size_t at, size_t width) {
   return at == (size_t)-1 ? NULL : (const char*)text + at * width;
 }
 
+/* A piece of the second string, so that the first string holds it more often than not; where that first does.
+ */
+static size_t make_pattern(const Case* c, unsigned pattern[8]) {
+  size_t from = random_below(c->length + 1), length = 0, span = 1 + random_below(6);
+  while (length < span && from + length < c->length) pattern[length] = c->b[from + length], ++length;
+  pattern[length] = 0;
+  for (size_t at = 0; at <= c->length; ++at) {
+    size_t i = 0;
+    while (pattern[i] && c->a[at + i] == pattern[i]) ++i;
+    if (!pattern[i]) return at;
+    if (at + i >= c->length) break;
+  }
+  return -1;
+}
+
 TEST(each_function_agrees_with_a_loop_over_characters) {
   static Case c;
   static char first[kLongest + 64], second[kLongest + 64], out[kLongest + 128];
@@ -121,6 +136,12 @@ TEST(each_function_agrees_with_a_loop_over_characters) {
                CHECK_EQ(strcmp(a, b), difference) & CHECK_EQ(strncmp(a, b, c.limit), bounded) &
                CHECK_EQ(memcmp(a, b, c.limit),
                         equal < c.limit ? sign((unsigned char)a[equal] - (unsigned char)b[equal]) : 0);
+
+    unsigned units[8];
+    char pattern[8];
+    size_t place = make_pattern(&c, units);
+    for (size_t i = 0; i == 0 || units[i - 1]; ++i) pattern[i] = units[i];
+    held &= CHECK(strstr(a, pattern) == (*pattern ? found(a, place, 1) : a));
 
     size_t prefix = random_below(20), padded = random_below(c.length + 20);
     memset(out, kMark, sizeof out);
@@ -150,6 +171,11 @@ TEST(each_wide_function_agrees_with_a_loop_over_characters) {
                CHECK(wmemchr(a, sought, c.limit) == found(a, c.within, 2)) &
                CHECK_EQ(wcscmp(a, b), difference) &
                CHECK_EQ(wcsncmp(a, b, c.limit), c.same < c.limit ? sign(difference) : 0);
+    unsigned units[8];
+    wchar_t pattern[8];
+    size_t place = make_pattern(&c, units);
+    for (size_t i = 0; i == 0 || units[i - 1]; ++i) pattern[i] = units[i];
+    held &= CHECK(wcsstr(a, pattern) == (*pattern ? found(a, place, 2) : a));
     memset(out, kMark, sizeof out);
     held &= CHECK(wcscpy(to, a) == to && !wmemcmp(to, a, c.length + 1) && unspoilt(to, to + c.length + 1));
     memset(out, kMark, sizeof out);
