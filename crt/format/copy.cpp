@@ -114,6 +114,17 @@ void* __pfmemmove_first(void* to, const void* from, size_t n) {
   return _pfmemmove(to, from, n);
 }
 
+// The word forms stay out of line, so that each entry is no more than a test and a jump.
+template <Aligned kSide>
+[[gnu::noinline]] void* copy_words(void* to, const void* from, size_t n) {
+  return copy<kSide>(to, from, n);
+}
+
+template <Aligned kSide>
+[[gnu::noinline]] void* move_words(void* to, const void* from, size_t n) {
+  return move<kSide>(to, from, n);
+}
+
 }  // namespace
 
 void* (*_pfmemcpy)(void*, const void*, size_t) = __pfmemcpy_first;
@@ -123,24 +134,20 @@ bool use_sse2;
 
 // Up to 16 bytes the vectors have nothing to add.
 extern "C" void* memcpy(void* to, const void* from, size_t n) {
-  if (n > kStride && use_sse2) return sse2::copy_to_aligned(to, from, n);
-  return copy<kDestination>(to, from, n);
+  return n > kStride && use_sse2 ? sse2::memcpy(to, from, n) : copy_words<kDestination>(to, from, n);
 }
 extern "C" void* _p6memcpy(void* to, const void* from, size_t n) {
-  if (n > kStride && use_sse2) return sse2::copy_from_aligned(to, from, n);
-  return copy<kSource>(to, from, n);
+  return n > kStride && use_sse2 ? sse2::_p6memcpy(to, from, n) : copy_words<kSource>(to, from, n);
 }
 extern "C" void* memmove(void* to, const void* from, size_t n) {
-  if (n > kStride && use_sse2) return sse2::move_to_aligned(to, from, n);
-  return move<kDestination>(to, from, n);
+  return n > kStride && use_sse2 ? sse2::memmove(to, from, n) : move_words<kDestination>(to, from, n);
 }
 extern "C" void* _p6memmove(void* to, const void* from, size_t n) {
-  if (n > kStride && use_sse2) return sse2::move_from_aligned(to, from, n);
-  return move<kSource>(to, from, n);
+  return n > kStride && use_sse2 ? sse2::_p6memmove(to, from, n) : move_words<kSource>(to, from, n);
 }
 
 void fill_bytes(void* start, uint8_t byte, size_t n) {
-  if (n >= kStride && use_sse2) return sse2::fill(start, byte, n);
+  if (n >= kStride && use_sse2) return sse2::fill_bytes(start, byte, n);
   auto* to = static_cast<char*>(start);
   if (n < sizeof(Word)) {
     if (n) to[0] = to[n / 2] = to[n - 1] = byte;
@@ -162,6 +169,7 @@ void fill_bytes(void* start, uint8_t byte, size_t n) {
 }
 
 extern "C" void* memset(void* to, int c, size_t n) {
+  if (n >= kStride && use_sse2) return sse2::memset(to, c, n);
   fill_bytes(to, c, n);
   return written(to, n);
 }

@@ -317,61 +317,68 @@ template <Aligned kSide>
 
 }  // namespace
 
-[[gnu::force_align_arg_pointer]] void* sse2::copy_to_aligned(void* to, const void* from, size_t n) {
-  return move<kDestination>(to, from, n, false);
-}
-[[gnu::force_align_arg_pointer]] void* sse2::copy_from_aligned(void* to, const void* from, size_t n) {
-  return move<kSource>(to, from, n, false);
-}
-[[gnu::force_align_arg_pointer]] void* sse2::move_to_aligned(void* to, const void* from, size_t n) {
-  return move<kDestination>(to, from, n, true);
-}
-[[gnu::force_align_arg_pointer]] void* sse2::move_from_aligned(void* to, const void* from, size_t n) {
-  return move<kSource>(to, from, n, true);
-}
+void* sse2::memcpy(void* to, const void* from, size_t n) { return move<kDestination>(to, from, n, false); }
+void* sse2::_p6memcpy(void* to, const void* from, size_t n) { return move<kSource>(to, from, n, false); }
+void* sse2::memmove(void* to, const void* from, size_t n) { return move<kDestination>(to, from, n, true); }
+void* sse2::_p6memmove(void* to, const void* from, size_t n) { return move<kSource>(to, from, n, true); }
 
-[[gnu::force_align_arg_pointer]] void sse2::fill(void* to, uint8_t byte, size_t n) {
+void sse2::fill_bytes(void* to, uint8_t byte, size_t n) {
   fill_vectors(static_cast<char*>(to), spread(char(byte)), n);
 }
-[[gnu::force_align_arg_pointer]] void sse2::fill(wchar_t* to, wchar_t c, size_t n) {
+void* sse2::memset(void* to, int c, size_t n) {
+  fill_vectors(static_cast<char*>(to), spread(char(c)), n);
+  return written(to, n);
+}
+wchar_t* sse2::wmemset(wchar_t* to, wchar_t c, size_t n) {
   fill_vectors(reinterpret_cast<char*>(to), spread(c), n * sizeof(wchar_t));
+  return to;
 }
 
-[[gnu::force_align_arg_pointer]] const char* sse2::find(const char* text, char c, size_t limit) {
-  return find_unit(text, c, limit);
+size_t sse2::strlen(const char* text) { return find_unit(text, char(0), SIZE_MAX) - text; }
+size_t sse2::length_of(const char* text, size_t limit) {
+  const char* end = find_unit(text, char(0), limit);
+  return end ? end - text : limit;
 }
-[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find(const wchar_t* text, wchar_t c, size_t limit) {
-  return find_unit(text, c, limit);
+size_t sse2::length_of(const wchar_t* text, size_t limit) {
+  const wchar_t* end = find_unit(text, wchar_t(0), limit);
+  return end ? end - text : limit;
 }
-[[gnu::force_align_arg_pointer]] const char* sse2::find_or_end(const char* text, char c) {
-  return find_unit_or_end(text, c);
+
+void* sse2::memchr(const void* memory, int c, size_t n) {
+  return const_cast<char*>(find_unit(static_cast<const char*>(memory), char(c), n));
 }
-[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_or_end(const wchar_t* text, wchar_t c) {
-  return find_unit_or_end(text, c);
+wchar_t* sse2::wmemchr(const wchar_t* memory, wchar_t c, size_t n) {
+  return const_cast<wchar_t*>(find_unit(memory, c, n));
 }
-[[gnu::force_align_arg_pointer]] const char* sse2::find_string(const char* text, const char* pattern) {
-  return find_pattern(text, pattern);
+
+char* sse2::strchr(const char* text, int c) {
+  const char* found = find_unit_or_end(text, char(c));
+  return *found == char(c) ? const_cast<char*>(found) : nullptr;
 }
-[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_string(const wchar_t* text,
-                                                                  const wchar_t* pattern) {
-  return find_pattern(text, pattern);
+wchar_t* sse2::wcschr(const wchar_t* text, wchar_t c) {
+  const wchar_t* found = find_unit_or_end(text, c);
+  return *found == c ? const_cast<wchar_t*>(found) : nullptr;
 }
-[[gnu::force_align_arg_pointer]] const char* sse2::find_last(const char* text, char c) {
-  return find_last_unit(text, c);
+
+char* sse2::strrchr(const char* text, int c) { return const_cast<char*>(find_last_unit(text, char(c))); }
+wchar_t* sse2::wcsrchr(const wchar_t* text, wchar_t c) {
+  return const_cast<wchar_t*>(find_last_unit(text, c));
 }
-[[gnu::force_align_arg_pointer]] const wchar_t* sse2::find_last(const wchar_t* text, wchar_t c) {
-  return find_last_unit(text, c);
+
+char* sse2::strstr(const char* text, const char* pattern) {
+  return const_cast<char*>(*pattern ? find_pattern(text, pattern) : text);
 }
-[[gnu::force_align_arg_pointer]] int sse2::compare(const char* a, const char* b, size_t limit) {
-  return compare_units(a, b, limit);
+wchar_t* sse2::wcsstr(const wchar_t* text, const wchar_t* pattern) {
+  return const_cast<wchar_t*>(*pattern ? find_pattern(text, pattern) : text);
 }
-[[gnu::force_align_arg_pointer]] int sse2::compare(const wchar_t* a, const wchar_t* b, size_t limit) {
-  return compare_units(a, b, limit);
-}
+
+int sse2::strcmp(const char* a, const char* b) { return compare_units(a, b, SIZE_MAX); }
+int sse2::strncmp(const char* a, const char* b, size_t n) { return sign_of(compare_units(a, b, n)); }
+int sse2::wcscmp(const wchar_t* a, const wchar_t* b) { return compare_units(a, b, SIZE_MAX); }
+int sse2::wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) { return sign_of(compare_units(a, b, n)); }
 
 // At least 16 bytes: whole vectors, the last of them ending with the memory.
-[[gnu::force_align_arg_pointer]] int sse2::compare_memory(const void* first_memory, const void* second_memory,
-                                                          size_t n) {
+int sse2::memcmp(const void* first_memory, const void* second_memory, size_t n) {
   auto *a = static_cast<const char*>(first_memory), *b = static_cast<const char*>(second_memory);
   unsigned differ;
   for (;; a += kVector, b += kVector, n -= kVector) {
@@ -386,45 +393,40 @@ template <Aligned kSide>
   return a[first(differ)] < b[first(differ)] ? -1 : 1;
 }
 
-// Aligned reads of the source; the destination is written in unaligned vectors that end where the string
-// does.
-[[gnu::force_align_arg_pointer]] char* sse2::copy_string(char* to, const char* from) {
+// Aligned writes: the source is read in unaligned vectors, each known to lie within a page that holds a byte
+// of the string, and the destination is written in whole vectors that end where the string does.
+char* sse2::strcpy(char* to, const char* from) {
   size_t before = offset_in(from, kVector);
   unsigned ends = zero_lanes<char>(load(from - before)) >> before;
-  if (ends) {
+  // Otherwise the next aligned vector holds a byte of the string, and the first 16 bytes may be read.
+  Vector v = ends ? Vector{} : load_loose(from);
+  if (ends || (ends = zero_lanes<char>(v))) {
     move_short(to, from, first(ends) + 1);
-    return to + first(ends);
+    return written(to, kWholeString);
   }
-  // The string is longer than `done` bytes.
-  size_t done = kVector - before;
-  Vector v = load(from + done);
-  if (!(ends = zero_lanes<char>(v))) {
-    store_loose(to, load_loose(from));
-    for (;;) {
-      store_loose(to + done, v);
-      done += kVector;
-      // Whole lines read before any of them is written.
-      for (; offset_in(from + done, kLine) == 0; done += kLine) {
-        Vector a = load(from + done), b = load(from + done + kVector), c = load(from + done + 2 * kVector),
-               d = load(from + done + 3 * kVector);
-        if (any_zero_lane<char>(a, b, c, d)) break;
-        store_loose(to + done, a), store_loose(to + done + kVector, b),
-            store_loose(to + done + 2 * kVector, c);
-        store_loose(to + done + 3 * kVector, d);
-      }
-      v = load(from + done);
-      if ((ends = zero_lanes<char>(v))) break;
+  store_loose(to, v);
+  const char* in = from + kVector - offset_in(to, kVector);
+  char* out = to + (in - from);
+  for (;;) {
+    for (size_t lines = (kPage - offset_in(in, kPage)) / kLine; lines; --lines, in += kLine, out += kLine) {
+      Vector a = load_loose(in), b = load_loose(in + kVector), c = load_loose(in + 2 * kVector),
+             d = load_loose(in + 3 * kVector);
+      if (any_zero_lane<char>(a, b, c, d)) break;
+      store(out, a), store(out + kVector, b), store(out + 2 * kVector, c), store(out + 3 * kVector, d);
     }
+    // One vector: of the line that holds the terminator, or the last before the page's edge, or across it.
+    if (!may_read<char>(in)) {
+      ends = zero_lanes<char>(load(in - offset_in(in, kVector))) >> offset_in(in, kVector);
+      break;
+    }
+    if ((ends = zero_lanes<char>(v = load_loose(in)))) break;
+    store(out, v);
+    in += kVector, out += kVector;
   }
-  size_t end = done + first(ends) + 1;
-  if (end < kVector) {
-    move_short(to, from, end);
-  } else {
-    // When the loop has not run, the first vector has not been written.
-    if (done <= kVector) store_loose(to, load_loose(from));
-    store_loose(to + end - kVector, load_loose(from + end - kVector));
-  }
-  return to + end - 1;
+  // The first 16 bytes hold no terminator, so this vector lies within the string.
+  size_t end = in - from + first(ends) + 1;
+  store_loose(to + end - kVector, load_loose(from + end - kVector));
+  return written(to, kWholeString);
 }
 
 #pragma GCC pop_options

@@ -12,33 +12,34 @@ void fill_bytes(void* start, uint8_t byte, size_t n);
 // then hand their work to the forms below; until then, and otherwise, they do it a word at a time.
 extern bool use_sse2;
 
-// The same work in 16-byte vectors (string_vectors.cpp). Wide strings must be aligned to their units.
+// The exported functions again, in 16-byte vectors (string_vectors.cpp), each an entry that realigns the
+// stack should it need to, for a caller may keep it aligned to only 4 bytes. Wide strings must lie at even
+// addresses; the copies and fills take at least 16 bytes.
 namespace sse2 {
-void* copy_to_aligned(void* to, const void* from, size_t n);    // aligns the destination
-void* copy_from_aligned(void* to, const void* from, size_t n);  // aligns the source
-void* move_to_aligned(void* to, const void* from, size_t n);
-void* move_from_aligned(void* to, const void* from, size_t n);
-// At least 16 bytes.
-void fill(void* to, uint8_t byte, size_t n);
-void fill(wchar_t* to, wchar_t c, size_t n);
-// Each takes its bound in characters and gives the first match within it, or null.
-const char* find(const char* text, char c, size_t limit);
-const wchar_t* find(const wchar_t* text, wchar_t c, size_t limit);
-// The first c or terminator.
-const char* find_or_end(const char* text, char c);
-const wchar_t* find_or_end(const wchar_t* text, wchar_t c);
-// A pattern of at least one character.
-const char* find_string(const char* text, const char* pattern);
-const wchar_t* find_string(const wchar_t* text, const wchar_t* pattern);
-const char* find_last(const char* text, char c);
-const wchar_t* find_last(const wchar_t* text, wchar_t c);
-// The difference of the first pair of characters that differ, within `limit`, as strcmp gives it.
-int compare(const char* a, const char* b, size_t limit);
-int compare(const wchar_t* a, const wchar_t* b, size_t limit);
-// -1, 0 or 1.
-int compare_memory(const void* a, const void* b, size_t n);
-// Gives the address of the terminator that it has written.
-char* copy_string(char* to, const char* from);
+[[gnu::force_align_arg_pointer]] void* memcpy(void* to, const void* from, size_t n);
+[[gnu::force_align_arg_pointer]] void* _p6memcpy(void* to, const void* from, size_t n);
+[[gnu::force_align_arg_pointer]] void* memmove(void* to, const void* from, size_t n);
+[[gnu::force_align_arg_pointer]] void* _p6memmove(void* to, const void* from, size_t n);
+[[gnu::force_align_arg_pointer]] void fill_bytes(void* start, uint8_t byte, size_t n);
+[[gnu::force_align_arg_pointer]] void* memset(void* to, int c, size_t n);
+[[gnu::force_align_arg_pointer]] wchar_t* wmemset(wchar_t* to, wchar_t c, size_t n);
+[[gnu::force_align_arg_pointer]] int memcmp(const void* a, const void* b, size_t n);
+[[gnu::force_align_arg_pointer]] size_t strlen(const char* text);
+[[gnu::force_align_arg_pointer]] size_t length_of(const char* text, size_t limit);
+[[gnu::force_align_arg_pointer]] size_t length_of(const wchar_t* text, size_t limit);
+[[gnu::force_align_arg_pointer]] void* memchr(const void* memory, int c, size_t n);
+[[gnu::force_align_arg_pointer]] wchar_t* wmemchr(const wchar_t* memory, wchar_t c, size_t n);
+[[gnu::force_align_arg_pointer]] char* strchr(const char* text, int c);
+[[gnu::force_align_arg_pointer]] wchar_t* wcschr(const wchar_t* text, wchar_t c);
+[[gnu::force_align_arg_pointer]] char* strrchr(const char* text, int c);
+[[gnu::force_align_arg_pointer]] wchar_t* wcsrchr(const wchar_t* text, wchar_t c);
+[[gnu::force_align_arg_pointer]] char* strstr(const char* text, const char* pattern);
+[[gnu::force_align_arg_pointer]] wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern);
+[[gnu::force_align_arg_pointer]] int strcmp(const char* a, const char* b);
+[[gnu::force_align_arg_pointer]] int strncmp(const char* a, const char* b, size_t n);
+[[gnu::force_align_arg_pointer]] int wcscmp(const wchar_t* a, const wchar_t* b);
+[[gnu::force_align_arg_pointer]] int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n);
+[[gnu::force_align_arg_pointer]] char* strcpy(char* to, const char* from);
 }  // namespace sse2
 
 // The vector forms take wide strings only at even addresses.
@@ -61,10 +62,7 @@ inline size_t length_of(const wchar_t* text) { return wcslen(text); }
 // Reads no further than `limit` characters.
 template <class Char>
 size_t length_of(const Char* text, size_t limit) {
-  if (suits_sse2(text)) {
-    const Char* end = sse2::find(text, Char(0), limit);
-    return end ? end - text : limit;
-  }
+  if (suits_sse2(text)) return sse2::length_of(text, limit);
   size_t length = 0;
   while (length < limit && text[length]) ++length;
   return length;
