@@ -244,12 +244,17 @@ static size_t checked_length;
 static void* check_range(void* target, size_t length) { return checked_length = length, (char*)target + 1; }
 
 TEST(writers_consult_the_debug_hook) {
-  char text[8];
+  /* Short and long, for the vector forms take only the long ones. */
+  static const char kLong[] = "a string that is longer than a vector or two of the processor";
+  char text[80];
   _debug_mem_ptr = check_range;
-  int whole = strcpy(text, "abc") == text + 1 && checked_length == (size_t)-1;
-  int counted =
-      strnset(text, 'x', 6) == text + 1 && checked_length == 3 && strncpy(text, "", 5) && checked_length == 5;
-  int silent = memcpy(text, "ab", 2) == text && checked_length == 5;
+  int whole = strcpy(text, "abc") == text + 1 && checked_length == (size_t)-1 &&
+              strcat(text, kLong) == text + 1 && checked_length == (size_t)-1 &&
+              strcpy(text, kLong) == text + 1 && checked_length == (size_t)-1;
+  int counted = strnset(text, 'x', 6) == text + 1 && checked_length == 6 && strncpy(text, "", 5) &&
+                checked_length == 5 && memset(text, 0, 70) == text + 1 && checked_length == 70;
+  int silent = memcpy(text, "ab", 2) == text && memcpy(text, kLong, 40) == text &&
+               memmove(text + 1, text, 40) == text + 1 && checked_length == 70;
   _debug_mem_ptr = NULL;
   CHECK(whole && counted && silent);
 }
