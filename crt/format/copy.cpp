@@ -1,4 +1,5 @@
-// memcpy, memmove and memset. The plain copies align the destination, the P6 forms the source.
+// memcpy, memmove and memset, and the choice of the forms that the library and compiled code use. The plain
+// copies align the destination, the P6 forms the source, whether they move words or vectors.
 #include <qel/compiler.h>
 #include <qel/sys.h>
 #include <string.h>
@@ -77,25 +78,26 @@ bool has_cpuid() {
   return toggled;
 }
 
-// 0 without CPUID, else the highest standard leaf less 1.
-unsigned __cpu_is_p6() {
-  if (!has_cpuid()) return 0;
-  unsigned leaf = 0;
-  asm("cpuid" : "+a"(leaf) : : "ebx", "ecx", "edx");
-  return leaf - 1;
+struct CpuidLeaf {
+  unsigned eax, edx;
+};
+
+// The processor must have the instruction and the leaf.
+CpuidLeaf cpuid(unsigned leaf) {
+  unsigned edx;
+  asm("cpuid" : "+a"(leaf), "=d"(edx) : : "ebx", "ecx");
+  return {leaf, edx};
 }
 
-// Leaf 1 of CPUID reports SSE2 in bit 26 of EDX. QEL_SSE2=off keeps to the plain forms all the same.
+// 0 without CPUID, else the highest standard leaf less 1.
+unsigned __cpu_is_p6() { return has_cpuid() ? cpuid(0).eax - 1 : 0; }
+
+// Leaf 1 reports SSE2 in bit 26 of EDX. QEL_SSE2=off keeps to the word forms all the same.
 [[gnu::constructor]] void find_sse2() {
   constexpr unsigned kSse2 = 1 << 26;
-  if (!has_cpuid()) return;
-  unsigned leaf = 0, features = 0;
-  asm("cpuid" : "+a"(leaf) : : "ebx", "ecx", "edx");
-  if (leaf < 1) return;
-  leaf = 1;
-  asm("cpuid" : "+a"(leaf), "=d"(features) : : "ebx", "ecx");
+  if (!has_cpuid() || cpuid(0).eax < 1 || !(cpuid(1).edx & kSse2)) return;
   const char* setting = _SysScanEnv("QEL_SSE2");
-  use_sse2 = features & kSse2 && !(setting && strcmpi(setting, "off") == 0);
+  use_sse2 = !(setting && strcmpi(setting, "off") == 0);
 }
 
 void select_copies() {

@@ -1,4 +1,4 @@
-// The byte-string functions that are worth doing a word at a time.
+// The byte-string functions that are worth doing a word at a time, or a vector where the processor has SSE2.
 #include <string.h>
 
 #include "format/strings.h"

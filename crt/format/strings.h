@@ -14,7 +14,7 @@ extern bool use_sse2;
 
 // The exported functions again, in 16-byte vectors (string_vectors.cpp), each an entry that realigns the
 // stack should it need to, for a caller may keep it aligned to only 4 bytes. Wide strings must lie at even
-// addresses; the copies and fills take at least 16 bytes.
+// addresses; the fills and memcmp take at least 16 bytes.
 namespace sse2 {
 [[gnu::force_align_arg_pointer]] void* memcpy(void* to, const void* from, size_t n);
 [[gnu::force_align_arg_pointer]] void* _p6memcpy(void* to, const void* from, size_t n);
