@@ -171,7 +171,6 @@ void fill_bytes(void* start, uint8_t byte, size_t n) {
 }
 
 extern "C" void* memset(void* to, int c, size_t n) {
-  if (n >= kStride && use_sse2) return sse2::memset(to, c, n);
   fill_bytes(to, c, n);
   return written(to, n);
 }

@@ -93,11 +93,11 @@ namespace words {
 [[gnu::noinline]] char* strcpy(char* to, const char* from) {
   char* out = to;
   for (; !is_word_aligned(from); ++from, ++out)
-    if (!(*out = *from)) return written(to, kWholeString);
+    if (!(*out = *from)) return to;
 #pragma GCC unroll 4
   for (; !zero_bytes(word_at(from)); from += sizeof(Word), out += sizeof(Word)) word_at(out) = word_at(from);
   while ((*out++ = *from++)) continue;
-  return written(to, kWholeString);
+  return to;
 }
 
 }  // namespace words
@@ -120,5 +120,5 @@ extern "C" int strcmp(const char* a, const char* b) {
   return use_sse2 ? sse2::strcmp(a, b) : words::strcmp(a, b);
 }
 extern "C" char* strcpy(char* to, const char* from) {
-  return use_sse2 ? sse2::strcpy(to, from) : words::strcpy(to, from);
+  return written(use_sse2 ? sse2::strcpy(to, from) : words::strcpy(to, from), kWholeString);
 }

@@ -88,41 +88,44 @@ template <class Char>
   return bits(same<Char>(a, zero) | same<Char>(b, zero) | same<Char>(c, zero) | same<Char>(d, zero));
 }
 
-// The first lane within `limit` bytes of `start` that `key`, from a vector to one of the same lanes, makes
-// zero; null when there is none. Every vector read is aligned and holds a byte before the hit or the limit.
-template <class Char, class Key>
+// The first lane from `start` on that `key`, from a vector to one of the same lanes, makes zero. Within a
+// bound of `limit` bytes, when there is one: else null. Every vector read is aligned and holds a byte before
+// the hit or the bound.
+template <class Char, bool kBounded, class Key>
 [[gnu::always_inline]] inline const char* scan(const void* start, size_t limit, Key key) {
-  if (!limit) return nullptr;
+  if (kBounded && !limit) return nullptr;
   size_t before = offset_in(start, kVector);
   const char* block = static_cast<const char*>(start) - before;
-  // Counted from `block`. Memory ends before the address space does, so a larger bound means none.
+  // Counted from `block`. Memory ends before the address space does, so a larger bound is none.
   size_t left = limit > SIZE_MAX - before ? SIZE_MAX : limit + before;
-  unsigned found = zero_lanes<Char>(key(load(block))) >> before << before;
+  auto within = [&](size_t at) { return !kBounded || at < left ? block + at : nullptr; };
+  if (unsigned found = zero_lanes<Char>(key(load(block))) >> before << before) return within(first(found));
+  // Single vectors up to a line, then lines.
   for (;;) {
-    if (found) return first(found) < left ? block + first(found) : nullptr;
-    if (left <= kVector) return nullptr;
+    if (kBounded && left <= kVector) return nullptr;
     block += kVector, left -= kVector;
     if (offset_in(block, kLine) == 0) break;
-    found = zero_lanes<Char>(key(load(block)));
+    if (unsigned found = zero_lanes<Char>(key(load(block)))) return within(first(found));
   }
   for (;; block += kLine, left -= kLine) {
     Vector a = key(load(block)), b = key(load(block + kVector)), c = key(load(block + 2 * kVector)),
            d = key(load(block + 3 * kVector));
     if (any_zero_lane<Char>(a, b, c, d)) {
       unsigned front = zero_lanes<Char>(a) | zero_lanes<Char>(b) << kVector;
-      size_t at =
-          front ? first(front) : 2 * kVector + first(zero_lanes<Char>(c) | zero_lanes<Char>(d) << kVector);
-      return at < left ? block + at : nullptr;
+      return within(front ? first(front)
+                          : 2 * kVector + first(zero_lanes<Char>(c) | zero_lanes<Char>(d) << kVector));
     }
-    if (left <= kLine) return nullptr;
+    if (kBounded && left <= kLine) return nullptr;
   }
 }
 
-template <class Char>
-[[gnu::always_inline]] inline const Char* find_unit(const Char* text, Char c, size_t limit) {
+// Within `limit` characters, or none when unbounded.
+template <bool kBounded, class Char>
+[[gnu::always_inline]] inline const Char* find_unit(const Char* text, Char c, size_t limit = SIZE_MAX) {
   Vector wanted = spread(c);
   size_t bytes = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
-  return reinterpret_cast<const Char*>(scan<Char>(text, bytes, [=](Vector v) { return v ^ wanted; }));
+  return reinterpret_cast<const Char*>(
+      scan<Char, kBounded>(text, bytes, [=](Vector v) { return v ^ wanted; }));
 }
 
 // Zero in the lanes that hold c or the terminator.
@@ -136,7 +139,7 @@ template <class Char>
 [[gnu::always_inline]] inline const Char* find_unit_or_end(const Char* text, Char c) {
   Vector wanted = spread(c);
   return reinterpret_cast<const Char*>(
-      scan<Char>(text, SIZE_MAX, [=](Vector v) { return unit_or_end_key<Char>(v, wanted); }));
+      scan<Char, false>(text, SIZE_MAX, [=](Vector v) { return unit_or_end_key<Char>(v, wanted); }));
 }
 
 // Each place that holds the pattern's first character is tried as it turns up in a vector.
@@ -198,23 +201,23 @@ template <class Char>
   return a & same<Char>(a, b);
 }
 
-// Whole vectors while the bound allows, the first string's aligned; the rest by characters.
-template <class Char>
+// Whole vectors while the bound, if any, allows, the first string's aligned; the rest by characters.
+template <bool kBounded, class Char>
 [[gnu::always_inline]] inline int compare_units(const Char* first_text, const Char* second_text,
-                                                size_t limit) {
+                                                size_t limit = SIZE_MAX) {
   auto *a = reinterpret_cast<const char*>(first_text), *b = reinterpret_cast<const char*>(second_text);
   size_t left = limit > SIZE_MAX / sizeof(Char) ? SIZE_MAX : limit * sizeof(Char);
   auto difference = [&](unsigned stops) {
     return unit_at<Char>(a + first(stops)) - unit_at<Char>(b + first(stops));
   };
   auto stops_here = [&] { return zero_lanes<Char>(stop_key<Char>(load(a), load_loose(b))); };
-  auto advance = [&](size_t bytes) { a += bytes, b += bytes, left -= bytes; };
-  if (left >= kVector && may_read<Char>(a) && may_read<Char>(b)) {
+  auto advance = [&](size_t bytes) { a += bytes, b += bytes, left -= kBounded ? bytes : 0; };
+  if ((!kBounded || left >= kVector) && may_read<Char>(a) && may_read<Char>(b)) {
     if (unsigned stops = zero_lanes<Char>(stop_key<Char>(load_loose(a), load_loose(b))))
       return difference(stops);
     advance(kVector - offset_in(a, kVector));
     for (;;) {
-      size_t n = min(kPage - offset_in(b, kPage), left) / kVector;
+      size_t room = kPage - offset_in(b, kPage), n = (kBounded ? min(room, left) : room) / kVector;
       // Pairs of vectors of the first string, each pair within 32 aligned bytes and so within one page.
       if (sizeof(Char) == 1 && n && offset_in(a, 2 * kVector)) {
         if (unsigned stops = stops_here()) return difference(stops);
@@ -229,12 +232,12 @@ template <class Char>
       for (; n; --n, advance(kVector))
         if (unsigned stops = stops_here()) return difference(stops);
       // The second string's vector would cross into another page.
-      if (left < kVector || !may_read<Char>(b)) break;
+      if ((kBounded && left < kVector) || !may_read<Char>(b)) break;
       if (unsigned stops = stops_here()) return difference(stops);
       advance(kVector);
     }
   }
-  for (; left >= sizeof(Char); a += sizeof(Char), b += sizeof(Char), left -= sizeof(Char))
+  for (; !kBounded || left >= sizeof(Char); a += sizeof(Char), b += sizeof(Char), left -= sizeof(Char))
     if (unit_at<Char>(a) != unit_at<Char>(b) || !unit_at<Char>(a)) return unit_at<Char>(a) - unit_at<Char>(b);
   return 0;
 }
@@ -325,30 +328,26 @@ void* sse2::_p6memmove(void* to, const void* from, size_t n) { return move<kSour
 void sse2::fill_bytes(void* to, uint8_t byte, size_t n) {
   fill_vectors(static_cast<char*>(to), spread(char(byte)), n);
 }
-void* sse2::memset(void* to, int c, size_t n) {
-  fill_vectors(static_cast<char*>(to), spread(char(c)), n);
-  return written(to, n);
-}
 wchar_t* sse2::wmemset(wchar_t* to, wchar_t c, size_t n) {
   fill_vectors(reinterpret_cast<char*>(to), spread(c), n * sizeof(wchar_t));
   return to;
 }
 
-size_t sse2::strlen(const char* text) { return find_unit(text, char(0), SIZE_MAX) - text; }
+size_t sse2::strlen(const char* text) { return find_unit<false>(text, char(0)) - text; }
 size_t sse2::length_of(const char* text, size_t limit) {
-  const char* end = find_unit(text, char(0), limit);
+  const char* end = find_unit<true>(text, char(0), limit);
   return end ? end - text : limit;
 }
 size_t sse2::length_of(const wchar_t* text, size_t limit) {
-  const wchar_t* end = find_unit(text, wchar_t(0), limit);
+  const wchar_t* end = find_unit<true>(text, wchar_t(0), limit);
   return end ? end - text : limit;
 }
 
 void* sse2::memchr(const void* memory, int c, size_t n) {
-  return const_cast<char*>(find_unit(static_cast<const char*>(memory), char(c), n));
+  return const_cast<char*>(find_unit<true>(static_cast<const char*>(memory), char(c), n));
 }
 wchar_t* sse2::wmemchr(const wchar_t* memory, wchar_t c, size_t n) {
-  return const_cast<wchar_t*>(find_unit(memory, c, n));
+  return const_cast<wchar_t*>(find_unit<true>(memory, c, n));
 }
 
 char* sse2::strchr(const char* text, int c) {
@@ -372,10 +371,12 @@ wchar_t* sse2::wcsstr(const wchar_t* text, const wchar_t* pattern) {
   return const_cast<wchar_t*>(*pattern ? find_pattern(text, pattern) : text);
 }
 
-int sse2::strcmp(const char* a, const char* b) { return compare_units(a, b, SIZE_MAX); }
-int sse2::strncmp(const char* a, const char* b, size_t n) { return sign_of(compare_units(a, b, n)); }
-int sse2::wcscmp(const wchar_t* a, const wchar_t* b) { return compare_units(a, b, SIZE_MAX); }
-int sse2::wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) { return sign_of(compare_units(a, b, n)); }
+int sse2::strcmp(const char* a, const char* b) { return compare_units<false>(a, b); }
+int sse2::strncmp(const char* a, const char* b, size_t n) { return sign_of(compare_units<true>(a, b, n)); }
+int sse2::wcscmp(const wchar_t* a, const wchar_t* b) { return compare_units<false>(a, b); }
+int sse2::wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
+  return sign_of(compare_units<true>(a, b, n));
+}
 
 // At least 16 bytes: whole vectors, the last of them ending with the memory.
 int sse2::memcmp(const void* first_memory, const void* second_memory, size_t n) {
@@ -402,31 +403,48 @@ char* sse2::strcpy(char* to, const char* from) {
   Vector v = ends ? Vector{} : load_loose(from);
   if (ends || (ends = zero_lanes<char>(v))) {
     move_short(to, from, first(ends) + 1);
-    return written(to, kWholeString);
+    return to;
   }
   store_loose(to, v);
+  // From here on the string is longer than 16 bytes, so a vector that ends with its terminator lies within
+  // it.
+  auto finish = [&](size_t end) {
+    store_loose(to + end - kVector, load_loose(from + end - kVector));
+    return to;
+  };
+  if (may_read<char>(from + kVector) && (ends = zero_lanes<char>(load_loose(from + kVector))))
+    return finish(kVector + first(ends) + 1);
+
   const char* in = from + kVector - offset_in(to, kVector);
   char* out = to + (in - from);
-  for (;;) {
-    for (size_t lines = (kPage - offset_in(in, kPage)) / kLine; lines; --lines, in += kLine, out += kLine) {
-      Vector a = load_loose(in), b = load_loose(in + kVector), c = load_loose(in + 2 * kVector),
-             d = load_loose(in + 3 * kVector);
-      if (any_zero_lane<char>(a, b, c, d)) break;
-      store(out, a), store(out + kVector, b), store(out + 2 * kVector, c), store(out + 3 * kVector, d);
+  // Whole vectors up to the one that holds the terminator; gives the terminator's place in that one.
+  auto copy_to_end = [&]() -> size_t {
+    for (;;) {
+      for (size_t lines = (kPage - offset_in(in, kPage)) / kLine; lines; --lines, in += kLine, out += kLine) {
+        Vector a = load_loose(in), b = load_loose(in + kVector), c = load_loose(in + 2 * kVector),
+               d = load_loose(in + 3 * kVector);
+        if (!any_zero_lane<char>(a, b, c, d)) {
+          store(out, a), store(out + kVector, b), store(out + 2 * kVector, c), store(out + 3 * kVector, d);
+          continue;
+        }
+        unsigned front = zero_lanes<char>(a) | zero_lanes<char>(b) << kVector;
+        size_t at =
+            front ? first(front) : 2 * kVector + first(zero_lanes<char>(c) | zero_lanes<char>(d) << kVector);
+        if (at >= kVector) store(out, a);
+        if (at >= 2 * kVector) store(out + kVector, b);
+        if (at >= 3 * kVector) store(out + 2 * kVector, c);
+        return at;
+      }
+      // The last vectors before the page's edge, and the one across it.
+      if (!may_read<char>(in))
+        return first(zero_lanes<char>(load(in - offset_in(in, kVector))) >> offset_in(in, kVector));
+      if (unsigned ends = zero_lanes<char>(v = load_loose(in))) return first(ends);
+      store(out, v);
+      in += kVector, out += kVector;
     }
-    // One vector: of the line that holds the terminator, or the last before the page's edge, or across it.
-    if (!may_read<char>(in)) {
-      ends = zero_lanes<char>(load(in - offset_in(in, kVector))) >> offset_in(in, kVector);
-      break;
-    }
-    if ((ends = zero_lanes<char>(v = load_loose(in)))) break;
-    store(out, v);
-    in += kVector, out += kVector;
-  }
-  // The first 16 bytes hold no terminator, so this vector lies within the string.
-  size_t end = in - from + first(ends) + 1;
-  store_loose(to + end - kVector, load_loose(from + end - kVector));
-  return written(to, kWholeString);
+  };
+  size_t at = copy_to_end();
+  return finish(in - from + at + 1);
 }
 
 #pragma GCC pop_options

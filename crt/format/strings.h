@@ -13,15 +13,15 @@ void fill_bytes(void* start, uint8_t byte, size_t n);
 extern bool use_sse2;
 
 // The exported functions again, in 16-byte vectors (string_vectors.cpp), each an entry that realigns the
-// stack should it need to, for a caller may keep it aligned to only 4 bytes. Wide strings must lie at even
-// addresses; the fills and memcmp take at least 16 bytes.
+// stack should it need to, for a caller may keep it aligned to only 4 bytes. They call nothing, which would
+// make them realign it always; so strcpy leaves the debug layer's check to its caller. Wide strings must lie
+// at even addresses; the fills and memcmp take at least 16 bytes.
 namespace sse2 {
 [[gnu::force_align_arg_pointer]] void* memcpy(void* to, const void* from, size_t n);
 [[gnu::force_align_arg_pointer]] void* _p6memcpy(void* to, const void* from, size_t n);
 [[gnu::force_align_arg_pointer]] void* memmove(void* to, const void* from, size_t n);
 [[gnu::force_align_arg_pointer]] void* _p6memmove(void* to, const void* from, size_t n);
 [[gnu::force_align_arg_pointer]] void fill_bytes(void* start, uint8_t byte, size_t n);
-[[gnu::force_align_arg_pointer]] void* memset(void* to, int c, size_t n);
 [[gnu::force_align_arg_pointer]] wchar_t* wmemset(wchar_t* to, wchar_t c, size_t n);
 [[gnu::force_align_arg_pointer]] int memcmp(const void* a, const void* b, size_t n);
 [[gnu::force_align_arg_pointer]] size_t strlen(const char* text);
