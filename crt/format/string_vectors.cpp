@@ -423,17 +423,16 @@ char* sse2::strcpy(char* to, const char* from) {
       for (size_t lines = (kPage - offset_in(in, kPage)) / kLine; lines; --lines, in += kLine, out += kLine) {
         Vector a = load_loose(in), b = load_loose(in + kVector), c = load_loose(in + 2 * kVector),
                d = load_loose(in + 3 * kVector);
-        if (!any_zero_lane<char>(a, b, c, d)) {
-          store(out, a), store(out + kVector, b), store(out + 2 * kVector, c), store(out + 3 * kVector, d);
-          continue;
+        if (any_zero_lane<char>(a, b, c, d)) [[unlikely]] {
+          unsigned front = zero_lanes<char>(a) | zero_lanes<char>(b) << kVector;
+          size_t at = front ? first(front)
+                            : 2 * kVector + first(zero_lanes<char>(c) | zero_lanes<char>(d) << kVector);
+          if (at >= kVector) store(out, a);
+          if (at >= 2 * kVector) store(out + kVector, b);
+          if (at >= 3 * kVector) store(out + 2 * kVector, c);
+          return at;
         }
-        unsigned front = zero_lanes<char>(a) | zero_lanes<char>(b) << kVector;
-        size_t at =
-            front ? first(front) : 2 * kVector + first(zero_lanes<char>(c) | zero_lanes<char>(d) << kVector);
-        if (at >= kVector) store(out, a);
-        if (at >= 2 * kVector) store(out + kVector, b);
-        if (at >= 3 * kVector) store(out + 2 * kVector, c);
-        return at;
+        store(out, a), store(out + kVector, b), store(out + 2 * kVector, c), store(out + 3 * kVector, d);
       }
       // The last vectors before the page's edge, and the one across it.
       if (!may_read<char>(in))
