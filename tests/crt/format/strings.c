@@ -103,8 +103,7 @@ static const void* found(const void* text, size_t at, size_t width) {
   return at == (size_t)-1 ? NULL : (const char*)text + at * width;
 }
 
-/* A piece of the second string, so that the first string holds it more often than not; where that first does.
- */
+/* A piece of the second string, which the first then holds more often than not; gives where it first does. */
 static size_t make_pattern(const Case* c, unsigned pattern[8]) {
   size_t from = random_below(c->length + 1), length = 0, span = 1 + random_below(6);
   while (length < span && from + length < c->length) pattern[length] = c->b[from + length], ++length;
