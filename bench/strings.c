@@ -27,9 +27,30 @@ static void string_functions(void) {
   }
 }
 
+/* Whole pages of text, where the loops that follow a string run long. */
+enum { kLong = 4096, kLongRounds = 20000 };
+static char other[kLong + 16];
+static const char* long_text(void) { return source + sizeof source - 1 - kLong; }
+
+static void long_length(void) {
+  for (int i = 0; i < kLongRounds; ++i) KEEP(strlen(long_text()));
+}
+
+static void long_comparison(void) {
+  for (int i = 0; i < kLongRounds; ++i) KEEP(strcmp(long_text(), other + 3));
+}
+
+static void long_copy(void) {
+  for (int i = 0; i < kLongRounds; ++i) KEEP(strcpy(target + 1, long_text()));
+}
+
 int main(void) {
   for (unsigned i = 0; i + 1 < sizeof source; ++i) source[i] = 'a' + bench_random() % 26;
   bench("copies", copies);
   bench("string functions", string_functions);
+  strcpy(other + 3, long_text());
+  bench("+strlen of 4 KB", long_length);
+  bench("+strcmp of 4 KB", long_comparison);
+  bench("+strcpy of 4 KB", long_copy);
   return 0;
 }

@@ -1,5 +1,7 @@
-// memcpy, memmove and memset. The plain copies align the destination, the P6 forms the source.
+// memcpy, memmove and memset, and the choice of the forms that the library and compiled code use. The plain
+// copies align the destination, the P6 forms the source, whether they move words or vectors.
 #include <qel/compiler.h>
+#include <qel/sys.h>
 #include <string.h>
 
 #include "format/strings.h"
@@ -17,20 +19,6 @@ enum Aligned { kDestination, kSource };
 void move_stride(char* to, const char* from) {
   Word a = word_at(from), b = word_at(from, 4), c = word_at(from, 8), d = word_at(from, 12);
   word_at(to) = a, word_at(to, 4) = b, word_at(to, 8) = c, word_at(to, 12) = d;
-}
-
-// Up to sixteen bytes, as pieces that overlap in the middle; every load comes before the first store.
-[[gnu::always_inline]] inline void move_short(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    Word a = word_at(from), b = word_at(from, 4), c = word_at(from, n - 8), d = word_at(from, n - 4);
-    word_at(to) = a, word_at(to, 4) = b, word_at(to, n - 8) = c, word_at(to, n - 4) = d;
-  } else if (n >= 4) {
-    Word a = word_at(from), b = word_at(from, n - 4);
-    word_at(to) = a, word_at(to, n - 4) = b;
-  } else if (n) {
-    char a = from[0], b = from[n / 2], c = from[n - 1];
-    to[0] = a, to[n / 2] = b, to[n - 1] = c;
-  }
 }
 
 template <Aligned kSide>
@@ -81,17 +69,35 @@ template <Aligned kSide>
   return to;
 }
 
-// 0 without CPUID, else the highest standard leaf less 1.
-unsigned __cpu_is_p6() {
+bool has_cpuid() {
   constexpr unsigned kIdentificationFlag = 1 << 21;
   unsigned flags = __builtin_ia32_readeflags_u32();
   __builtin_ia32_writeeflags_u32(flags ^ kIdentificationFlag);
-  bool has_cpuid = (__builtin_ia32_readeflags_u32() ^ flags) & kIdentificationFlag;
+  bool toggled = (__builtin_ia32_readeflags_u32() ^ flags) & kIdentificationFlag;
   __builtin_ia32_writeeflags_u32(flags);
-  if (!has_cpuid) return 0;
-  unsigned leaf = 0;
-  asm("cpuid" : "+a"(leaf) : : "ebx", "ecx", "edx");
-  return leaf - 1;
+  return toggled;
+}
+
+struct CpuidLeaf {
+  unsigned eax, edx;
+};
+
+// The processor must have the instruction and the leaf.
+CpuidLeaf cpuid(unsigned leaf) {
+  unsigned edx;
+  asm("cpuid" : "+a"(leaf), "=d"(edx) : : "ebx", "ecx");
+  return {leaf, edx};
+}
+
+// 0 without CPUID, else the highest standard leaf less 1.
+unsigned __cpu_is_p6() { return has_cpuid() ? cpuid(0).eax - 1 : 0; }
+
+// Leaf 1 reports SSE2 in bit 26 of EDX. QEL_SSE2=off keeps to the word forms all the same.
+[[gnu::constructor]] void find_sse2() {
+  constexpr unsigned kSse2 = 1 << 26;
+  if (!has_cpuid() || cpuid(0).eax < 1 || !(cpuid(1).edx & kSse2)) return;
+  const char* setting = _SysScanEnv("QEL_SSE2");
+  use_sse2 = !(setting && strcmpi(setting, "off") == 0);
 }
 
 void select_copies() {
@@ -110,17 +116,40 @@ void* __pfmemmove_first(void* to, const void* from, size_t n) {
   return _pfmemmove(to, from, n);
 }
 
+// The word forms stay out of line, so that each entry is no more than a test and a jump.
+template <Aligned kSide>
+[[gnu::noinline]] void* copy_words(void* to, const void* from, size_t n) {
+  return copy<kSide>(to, from, n);
+}
+
+template <Aligned kSide>
+[[gnu::noinline]] void* move_words(void* to, const void* from, size_t n) {
+  return move<kSide>(to, from, n);
+}
+
 }  // namespace
 
 void* (*_pfmemcpy)(void*, const void*, size_t) = __pfmemcpy_first;
 void* (*_pfmemmove)(void*, const void*, size_t) = __pfmemmove_first;
 
-extern "C" void* memcpy(void* to, const void* from, size_t n) { return copy<kDestination>(to, from, n); }
-extern "C" void* _p6memcpy(void* to, const void* from, size_t n) { return copy<kSource>(to, from, n); }
-extern "C" void* memmove(void* to, const void* from, size_t n) { return move<kDestination>(to, from, n); }
-extern "C" void* _p6memmove(void* to, const void* from, size_t n) { return move<kSource>(to, from, n); }
+bool use_sse2;
+
+// Up to 16 bytes the vectors have nothing to add.
+extern "C" void* memcpy(void* to, const void* from, size_t n) {
+  return n > kStride && use_sse2 ? sse2::memcpy(to, from, n) : copy_words<kDestination>(to, from, n);
+}
+extern "C" void* _p6memcpy(void* to, const void* from, size_t n) {
+  return n > kStride && use_sse2 ? sse2::_p6memcpy(to, from, n) : copy_words<kSource>(to, from, n);
+}
+extern "C" void* memmove(void* to, const void* from, size_t n) {
+  return n > kStride && use_sse2 ? sse2::memmove(to, from, n) : move_words<kDestination>(to, from, n);
+}
+extern "C" void* _p6memmove(void* to, const void* from, size_t n) {
+  return n > kStride && use_sse2 ? sse2::_p6memmove(to, from, n) : move_words<kSource>(to, from, n);
+}
 
 void fill_bytes(void* start, uint8_t byte, size_t n) {
+  if (n >= kStride && use_sse2) return sse2::fill_bytes(start, byte, n);
   auto* to = static_cast<char*>(start);
   if (n < sizeof(Word)) {
     if (n) to[0] = to[n / 2] = to[n - 1] = byte;

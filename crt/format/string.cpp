@@ -93,9 +93,11 @@ extern "C" char* strncpy(char* to, const char* from, size_t n) {
   return written(copy_padded(to, from, n), n);
 }
 extern "C" int strncmp(const char* a, const char* b, size_t n) {
-  return sign_of(compare_strings(a, b, n, kUnchanged));
+  return use_sse2 ? sse2::strncmp(a, b, n) : sign_of(compare_strings(a, b, n, kUnchanged));
 }
-extern "C" char* strstr(const char* text, const char* pattern) { return find_string(text, pattern); }
+extern "C" char* strstr(const char* text, const char* pattern) {
+  return use_sse2 ? sse2::strstr(text, pattern) : find_string(text, pattern);
+}
 extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
 extern "C" size_t strspn(const char* text, const char* set) { return CharSet(set).skip_members(text) - text; }
 extern "C" size_t strcspn(const char* text, const char* set) { return CharSet(set).find_member(text) - text; }
@@ -112,13 +114,16 @@ extern "C" wchar_t* wcsncat(wchar_t* to, const wchar_t* from, size_t n) {
 }
 extern "C" wchar_t* wcsncpy(wchar_t* to, const wchar_t* from, size_t n) { return copy_padded(to, from, n); }
 extern "C" int wcscmp(const wchar_t* a, const wchar_t* b) {
-  return compare_strings(a, b, SIZE_MAX, kUnchanged);
+  return suits_sse2(a) && suits_sse2(b) ? sse2::wcscmp(a, b) : compare_strings(a, b, SIZE_MAX, kUnchanged);
 }
 extern "C" int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
-  return sign_of(compare_strings(a, b, n, kUnchanged));
+  return suits_sse2(a) && suits_sse2(b) ? sse2::wcsncmp(a, b, n)
+                                        : sign_of(compare_strings(a, b, n, kUnchanged));
 }
-extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
-extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return find_string(text, pattern); }
+extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) {
+  return suits_sse2(text) ? sse2::wcsstr(text, pattern) : find_string(text, pattern);
+}
+extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return wcsstr(text, pattern); }
 extern "C" wchar_t* wcspbrk(const wchar_t* text, const wchar_t* set) { return find_any(text, set); }
 extern "C" size_t wcsspn(const wchar_t* text, const wchar_t* set) {
   return CharSet(set).skip_members(text) - text;
@@ -136,17 +141,20 @@ extern "C" wchar_t* _wcstok_xpg(wchar_t* text, const wchar_t* delimiters) {
 extern "C" size_t wcslen(const wchar_t* text) { return length_of(text, SIZE_MAX); }
 
 extern "C" wchar_t* wcschr(const wchar_t* text, wchar_t c) {
+  if (suits_sse2(text)) return sse2::wcschr(text, c);
   while (*text && *text != c) ++text;
   return *text == c ? writable(text) : nullptr;
 }
 
 extern "C" wchar_t* wcsrchr(const wchar_t* text, wchar_t c) {
+  if (suits_sse2(text)) return sse2::wcsrchr(text, c);
   for (size_t i = wcslen(text) + 1; i--;)
     if (text[i] == c) return writable(text + i);
   return nullptr;
 }
 
 extern "C" wchar_t* wmemchr(const wchar_t* memory, wchar_t c, size_t n) {
+  if (suits_sse2(memory)) return sse2::wmemchr(memory, c, n);
   for (; n; ++memory, --n)
     if (*memory == c) return writable(memory);
   return nullptr;
@@ -165,6 +173,7 @@ extern "C" wchar_t* wmemmove(wchar_t* to, const wchar_t* from, size_t n) {
 }
 
 extern "C" wchar_t* wmemset(wchar_t* to, wchar_t c, size_t n) {
+  if (n >= 8 && suits_sse2(to)) return sse2::wmemset(to, c, n);
   for (size_t i = 0; i < n; ++i) to[i] = c;
   return to;
 }

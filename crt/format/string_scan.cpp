@@ -1,4 +1,4 @@
-// The byte-string functions that are worth doing a word at a time.
+// The byte-string functions that are worth doing a word at a time, or a vector where the processor has SSE2.
 #include <string.h>
 
 #include "format/strings.h"
@@ -34,16 +34,17 @@ size_t bytes_left_in_page(const void* address) {
   return kPageSize - reinterpret_cast<uintptr_t>(address) % kPageSize;
 }
 
-}  // namespace
+// The word forms stay out of line, so that each entry is no more than a test and a jump.
+namespace words {
 
-extern "C" size_t strlen(const char* text) { return end_of(text) - text; }
+[[gnu::noinline]] size_t strlen(const char* text) { return end_of(text) - text; }
 
-extern "C" char* strchr(const char* text, int c) {
+[[gnu::noinline]] char* strchr(const char* text, int c) {
   char* found = find_byte(text, c);
   return *found == char(c) ? found : nullptr;
 }
 
-extern "C" char* strrchr(const char* text, int c) {
+[[gnu::noinline]] char* strrchr(const char* text, int c) {
   for (char *last = nullptr, *found;; text = found + 1) {
     found = find_byte(text, c);
     if (*found == char(c)) last = found;
@@ -51,7 +52,7 @@ extern "C" char* strrchr(const char* text, int c) {
   }
 }
 
-extern "C" void* memchr(const void* memory, int c, size_t n) {
+[[gnu::noinline]] void* memchr(const void* memory, int c, size_t n) {
   auto* byte = static_cast<char*>(const_cast<void*>(memory));
   // Aligned, because the caller may know of a match before the memory ends, however large n is.
   for (; n && !is_word_aligned(byte); ++byte, --n)
@@ -65,7 +66,7 @@ extern "C" void* memchr(const void* memory, int c, size_t n) {
   return nullptr;
 }
 
-extern "C" int memcmp(const void* first, const void* second, size_t n) {
+[[gnu::noinline]] int memcmp(const void* first, const void* second, size_t n) {
   auto *a = static_cast<const char*>(first), *b = static_cast<const char*>(second);
   auto difference = [&](size_t offset) { return word_at(a, offset) ^ word_at(b, offset); };
   for (; n >= 16 && !(difference(0) | difference(4) | difference(8) | difference(12)); n -= 16)
@@ -76,7 +77,7 @@ extern "C" int memcmp(const void* first, const void* second, size_t n) {
   return 0;
 }
 
-extern "C" int strcmp(const char* a, const char* b) {
+[[gnu::noinline]] int strcmp(const char* a, const char* b) {
   // Whole words while neither can cross into the next page, then one byte to get over the edge.
   for (; *a == *b && *a; ++a, ++b) {
     size_t words = (min(bytes_left_in_page(a), bytes_left_in_page(b)) - 1) / sizeof(Word);
@@ -89,12 +90,35 @@ extern "C" int strcmp(const char* a, const char* b) {
   return *a - *b;
 }
 
-extern "C" char* strcpy(char* to, const char* from) {
+[[gnu::noinline]] char* strcpy(char* to, const char* from) {
   char* out = to;
   for (; !is_word_aligned(from); ++from, ++out)
-    if (!(*out = *from)) return written(to, kWholeString);
+    if (!(*out = *from)) return to;
 #pragma GCC unroll 4
   for (; !zero_bytes(word_at(from)); from += sizeof(Word), out += sizeof(Word)) word_at(out) = word_at(from);
   while ((*out++ = *from++)) continue;
-  return written(to, kWholeString);
+  return to;
+}
+
+}  // namespace words
+}  // namespace
+
+extern "C" size_t strlen(const char* text) { return use_sse2 ? sse2::strlen(text) : words::strlen(text); }
+extern "C" char* strchr(const char* text, int c) {
+  return use_sse2 ? sse2::strchr(text, c) : words::strchr(text, c);
+}
+extern "C" char* strrchr(const char* text, int c) {
+  return use_sse2 ? sse2::strrchr(text, c) : words::strrchr(text, c);
+}
+extern "C" void* memchr(const void* memory, int c, size_t n) {
+  return use_sse2 ? sse2::memchr(memory, c, n) : words::memchr(memory, c, n);
+}
+extern "C" int memcmp(const void* a, const void* b, size_t n) {
+  return n >= 16 && use_sse2 ? sse2::memcmp(a, b, n) : words::memcmp(a, b, n);
+}
+extern "C" int strcmp(const char* a, const char* b) {
+  return use_sse2 ? sse2::strcmp(a, b) : words::strcmp(a, b);
+}
+extern "C" char* strcpy(char* to, const char* from) {
+  return written(use_sse2 ? sse2::strcpy(to, from) : words::strcpy(to, from), kWholeString);
 }

@@ -14,3 +14,17 @@ inline bool is_word_aligned(const void* address) {
 // Not 0 when the word holds a zero byte; the lowest bit set then lies in the first such byte.
 inline Word zero_bytes(Word word) { return (word - kEachByte) & ~word & kEachByte << 7; }
 inline size_t first_byte(Word marks) { return __builtin_ctz(marks) / 8; }
+
+// Up to sixteen bytes, as pieces that overlap in the middle; every load comes before the first store.
+[[gnu::always_inline]] inline void move_short(char* to, const char* from, size_t n) {
+  if (n >= 8) {
+    Word a = word_at(from), b = word_at(from, 4), c = word_at(from, n - 8), d = word_at(from, n - 4);
+    word_at(to) = a, word_at(to, 4) = b, word_at(to, n - 8) = c, word_at(to, n - 4) = d;
+  } else if (n >= 4) {
+    Word a = word_at(from), b = word_at(from, n - 4);
+    word_at(to) = a, word_at(to, n - 4) = b;
+  } else if (n) {
+    char a = from[0], b = from[n / 2], c = from[n - 1];
+    to[0] = a, to[n / 2] = b, to[n - 1] = c;
+  }
+}

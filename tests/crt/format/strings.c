@@ -19,7 +19,7 @@ TEST(copies_and_fills_change_exactly_their_bytes) {
   for (size_t n = 0; n < 4900; n = next_length(n)) {
     for (size_t c = 0; c <= COUNT_OF(copies); ++c) {
       for (size_t d = 0; d < COUNT_OF(distances); ++d) {
-        size_t to = kBase + random_below(4), from = to + distances[d], span = n + 2 * kBase;
+        size_t to = kBase + random_below(16), from = to + distances[d], span = n + 2 * kBase;
         for (size_t i = 0; i < span; ++i) actual[i] = expected[i] = pattern[i];
         for (size_t i = 0; i < n; ++i) expected[to + i] = c < COUNT_OF(copies) ? pattern[from + i] : 0xA5;
         CHECK(actual + to == (c == COUNT_OF(copies)
@@ -35,7 +35,7 @@ TEST(copies_and_fills_change_exactly_their_bytes) {
 TEST(nothing_is_touched_beyond_arguments_that_end_at_a_protected_page) {
   char *a_end = (char*)before_protected_page(9000) + 9000, *b_end = (char*)before_protected_page(9000) + 9000;
   for (size_t n = 0; n < 8000; n = next_length(n)) {
-    for (size_t shift = 0; shift < 4; ++shift) {
+    for (size_t shift = 0; shift < 17; ++shift) {
       char *a = a_end - n - 1, *b = b_end - n - 1 - shift;
       for (size_t i = 0; i < n; ++i) a[i] = i % 2 ? 0x80 : 1;
       a[n] = 0, a[-1] = shift % 2 ? 'x' : 0;
@@ -55,6 +55,149 @@ TEST(nothing_is_touched_beyond_arguments_that_end_at_a_protected_page) {
       *b = 0;
       CHECK_EQ(strlen(strncat(b, a + 1, n)), n);
       memmove(a + 1, a, n), memmove(a, a + 1, n), memset(a, 0, n + 1);
+    }
+  }
+}
+
+/* Characters that sort high and low, and are alike in their low bytes; the first six are bytes. */
+static const unsigned kLetters[] = {1, 'q', 'r', 0x7F, 0x80, 0xFF, 0x101, 0x17F, 0x8000, 0xFFFF};
+
+static int sign(int value) { return (value > 0) - (value < 0); }
+
+/* Two strings that agree up to a random point, of random lengths up to about 1000, a character to look for,
+ * a bound, and the answers worked out a character at a time. */
+enum { kLongest = 1000 };
+typedef struct {
+  unsigned a[kLongest + 1], b[kLongest + 1], sought;
+  size_t length, limit;
+  size_t same;                /* where they first differ, or the first ends */
+  size_t first, last, within; /* `sought` in a, taking in the terminator, and before `limit`; else -1 */
+} Case;
+
+static void make_case(Case* c, int round, size_t letters) {
+  c->length = random_below(round % 2 ? 40 : kLongest);
+  for (size_t i = 0; i < c->length; ++i) c->a[i] = c->b[i] = kLetters[random_below(letters)];
+  c->a[c->length] = c->b[c->length] = 0;
+  if (round % 3) c->b[random_below(c->length + 1)] = random_below(3) ? kLetters[random_below(letters)] : 0;
+  c->sought = random_below(8) ? kLetters[random_below(letters)] : 0;
+  c->limit = random_below(c->length + 2);
+  for (c->same = 0; c->a[c->same] == c->b[c->same] && c->a[c->same];) ++c->same;
+  c->first = c->last = c->within = -1;
+  for (size_t i = 0; i <= c->length; ++i) {
+    if (c->a[i] != c->sought) continue;
+    if (c->first == (size_t)-1) c->first = i;
+    if (i < c->limit && c->within == (size_t)-1) c->within = i;
+    c->last = i;
+  }
+}
+
+/* The bytes on either side of [start, end) still hold their mark. */
+enum { kMark = 0x5A, kMargin = 24 };
+static int unspoilt(const void* start, const void* end) {
+  for (int i = 1; i <= kMargin; ++i)
+    if (((const char*)start)[-i] != kMark || ((const char*)end)[i - 1] != kMark) return 0;
+  return 1;
+}
+
+static const void* found(const void* text, size_t at, size_t width) {
+  return at == (size_t)-1 ? NULL : (const char*)text + at * width;
+}
+
+/* A piece of the second string, which the first then holds more often than not; gives where it first does. */
+static size_t make_pattern(const Case* c, unsigned pattern[8]) {
+  size_t from = random_below(c->length + 1), length = 0, span = 1 + random_below(6);
+  while (length < span && from + length < c->length) pattern[length] = c->b[from + length], ++length;
+  pattern[length] = 0;
+  for (size_t at = 0; at <= c->length; ++at) {
+    size_t i = 0;
+    while (pattern[i] && c->a[at + i] == pattern[i]) ++i;
+    if (!pattern[i]) return at;
+    if (at + i >= c->length) break;
+  }
+  return -1;
+}
+
+TEST(each_function_agrees_with_a_loop_over_characters) {
+  static Case c;
+  static char first[kLongest + 64], second[kLongest + 64], out[kLongest + 128];
+  for (int round = 0; round < 6000; ++round) {
+    make_case(&c, round, 6);
+    char *a = first + random_below(32), *b = second + random_below(32),
+         *to = out + kMargin + random_below(32);
+    for (size_t i = 0; i <= c.length; ++i) a[i] = c.a[i], b[i] = c.b[i];
+    int difference = (unsigned char)a[c.same] - (unsigned char)b[c.same];
+    int bounded = c.same < c.limit ? sign(difference) : 0;
+    size_t equal = 0;
+    while (equal < c.limit && a[equal] == b[equal]) ++equal;
+    int held = CHECK_EQ(strlen(a), c.length) & CHECK(strchr(a, c.sought) == found(a, c.first, 1)) &
+               CHECK(strrchr(a, c.sought) == found(a, c.last, 1)) &
+               CHECK(memchr(a, c.sought, c.limit) == found(a, c.within, 1)) &
+               CHECK_EQ(strcmp(a, b), difference) & CHECK_EQ(strncmp(a, b, c.limit), bounded) &
+               CHECK_EQ(memcmp(a, b, c.limit),
+                        equal < c.limit ? sign((unsigned char)a[equal] - (unsigned char)b[equal]) : 0);
+
+    unsigned units[8];
+    char pattern[8];
+    size_t place = make_pattern(&c, units);
+    for (size_t i = 0; i == 0 || units[i - 1]; ++i) pattern[i] = units[i];
+    held &= CHECK(strstr(a, pattern) == (*pattern ? found(a, place, 1) : a));
+
+    size_t prefix = random_below(20), padded = random_below(c.length + 20);
+    memset(out, kMark, sizeof out);
+    held &= CHECK(strcpy(to, a) == to && !memcmp(to, a, c.length + 1) && unspoilt(to, to + c.length + 1));
+    memset(out, kMark, sizeof out), memset(to, 'p', prefix), to[prefix] = 0;
+    held &= CHECK(strcat(to, a) == to && strlen(to) == prefix + c.length &&
+                  !memcmp(to + prefix, a, c.length) && unspoilt(to, to + prefix + c.length + 1));
+    memset(out, kMark, sizeof out);
+    held &= CHECK(strncpy(to, a, padded) == to && unspoilt(to, to + padded));
+    for (size_t i = 0; i < padded; ++i) held &= CHECK_EQ(to[i], i < c.length ? a[i] : 0);
+    if (!held) return;
+  }
+}
+
+TEST(each_wide_function_agrees_with_a_loop_over_characters) {
+  static Case c;
+  static wchar_t first[kLongest + 64], second[kLongest + 64], out[kLongest + 128];
+  for (int round = 0; round < 6000; ++round) {
+    make_case(&c, round, COUNT_OF(kLetters));
+    wchar_t *a = first + random_below(16), *b = second + random_below(16),
+            *to = out + kMargin + random_below(16);
+    for (size_t i = 0; i <= c.length; ++i) a[i] = c.a[i], b[i] = c.b[i];
+    wchar_t sought = c.sought;
+    int difference = a[c.same] - b[c.same];
+    int held = CHECK_EQ(wcslen(a), c.length) & CHECK(wcschr(a, sought) == found(a, c.first, 2)) &
+               CHECK(wcsrchr(a, sought) == found(a, c.last, 2)) &
+               CHECK(wmemchr(a, sought, c.limit) == found(a, c.within, 2)) &
+               CHECK_EQ(wcscmp(a, b), difference) &
+               CHECK_EQ(wcsncmp(a, b, c.limit), c.same < c.limit ? sign(difference) : 0);
+    unsigned units[8];
+    wchar_t pattern[8];
+    size_t place = make_pattern(&c, units);
+    for (size_t i = 0; i == 0 || units[i - 1]; ++i) pattern[i] = units[i];
+    held &= CHECK(wcsstr(a, pattern) == (*pattern ? found(a, place, 2) : a));
+    memset(out, kMark, sizeof out);
+    held &= CHECK(wcscpy(to, a) == to && !wmemcmp(to, a, c.length + 1) && unspoilt(to, to + c.length + 1));
+    memset(out, kMark, sizeof out);
+    held &= CHECK(wmemset(to, sought, c.limit) == to && unspoilt(to, to + c.limit));
+    for (size_t i = 0; i < c.limit; ++i) held &= CHECK_EQ(to[i], sought);
+    if (!held) return;
+  }
+}
+
+TEST(wide_strings_that_end_at_a_protected_page) {
+  enum { kUnits = 3000 };
+  wchar_t *a_end = (wchar_t*)before_protected_page(2 * kUnits) + kUnits,
+          *b_end = (wchar_t*)before_protected_page(2 * kUnits) + kUnits;
+  for (size_t n = 0; n < kUnits - 16; n = next_length(n)) {
+    for (size_t shift = 0; shift < 9; ++shift) {
+      wchar_t *a = a_end - n - 1, *b = b_end - n - 1 - shift;
+      for (size_t i = 0; i < n; ++i) a[i] = b[i] = 0x100 + i % 7;
+      a[n] = b[n] = 0;
+      int held = CHECK(wcslen(a) == n && wcschr(a, 0) == a + n &&
+                       wcsrchr(a, 0x100) == (n ? a + (n - 1) / 7 * 7 : NULL));
+      held &= CHECK(!wcschr(a, 'x') && !wmemchr(a, 'x', n + 1) && !wcscmp(a, b) && !wcscmp(b, a) &&
+                    !wcsncmp(a, b, -1));
+      if (!held) return;
     }
   }
 }
@@ -100,12 +243,17 @@ static size_t checked_length;
 static void* check_range(void* target, size_t length) { return checked_length = length, (char*)target + 1; }
 
 TEST(writers_consult_the_debug_hook) {
-  char text[8];
+  /* Short and long, for the vector forms take only the long ones. */
+  static const char kLong[] = "a string that is longer than a vector or two of the processor";
+  char text[80];
   _debug_mem_ptr = check_range;
-  int whole = strcpy(text, "abc") == text + 1 && checked_length == (size_t)-1;
-  int counted =
-      strnset(text, 'x', 6) == text + 1 && checked_length == 3 && strncpy(text, "", 5) && checked_length == 5;
-  int silent = memcpy(text, "ab", 2) == text && checked_length == 5;
+  int whole = strcpy(text, "abc") == text + 1 && checked_length == (size_t)-1 &&
+              strcat(text, kLong) == text + 1 && checked_length == (size_t)-1 &&
+              strcpy(text, kLong) == text + 1 && checked_length == (size_t)-1;
+  int counted = strnset(text, 'x', 6) == text + 1 && checked_length == 6 && strncpy(text, "", 5) &&
+                checked_length == 5 && memset(text, 0, 70) == text + 1 && checked_length == 70;
+  int silent = memcpy(text, "ab", 2) == text && memcpy(text, kLong, 40) == text &&
+               memmove(text + 1, text, 40) == text + 1 && checked_length == 70;
   _debug_mem_ptr = NULL;
   CHECK(whole && counted && silent);
 }
