@@ -1,6 +1,7 @@
 /* Start-up, exit lists, modules and termination. */
 #include <qel/runtime.h>
 #include <qel/sys.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -70,6 +71,27 @@ static void register_everywhere(void) {
 SCENARIO(exit) { register_everywhere(), exit(6); }
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
+
+/* Copy 0 is PLUGIN.dll; copies 1 to 4 are the same module under other names. */
+static HostModule load_copy(int copy) {
+  char name[400];
+  HostModule module = 0;
+  sprintf(name, copy ? "%s\\startup\\plugin%d.dll" : "%s\\startup\\plugin.dll", getenv("TEST_BUILD"), copy);
+  CHECK_EQ(_SysLoadModule(name, &module), 0);
+  return module;
+}
+
+/* More modules at once than the libraries that a program starts with, freed out of order and loaded again. */
+SCENARIO(many_modules) {
+  enum { kCopies = 5 };
+  HostModule modules[kCopies];
+  for (int copy = 0; copy < kCopies; ++copy) modules[copy] = load_copy(copy);
+  CHECK_EQ(_SysFreeModule(modules[1]), 0);
+  CHECK_EQ(_SysFreeModule(modules[3]), 0);
+  modules[1] = load_copy(1);
+  for (int copy = 0; copy < kCopies; ++copy)
+    if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
+}
 
 SCENARIO(modules) {
   HostModule module = load_plugin(HOST_OK);
