@@ -23,6 +23,28 @@ struct Library {
 // Changed only by ELF constructors and destructors, which the dynamic linker serialises.
 Library* newest_library;
 
+// Records for the libraries that a program starts with (QELCRT, QELCPP and a module or two), so that starting
+// needs no allocator of the system's.
+Library first_records[4];
+bool first_record_taken[sizeof first_records / sizeof *first_records];
+
+Library* new_library() {
+  for (bool& taken : first_record_taken)
+    if (!taken) {
+      taken = true;
+      return &first_records[&taken - first_record_taken];
+    }
+  return static_cast<Library*>(malloc(sizeof(Library)));
+}
+
+void delete_library(Library* library) {
+  uintptr_t offset = uintptr_t(library) - uintptr_t(first_records);
+  if (offset < sizeof first_records)
+    first_record_taken[offset / sizeof(Library)] = false;
+  else
+    free(library);
+}
+
 // Where a refusal is reported while HostLoadModule runs on this thread.
 __thread HostError* load_result __attribute__((tls_model("initial-exec")));
 
@@ -106,7 +128,7 @@ void HostAttachLibrary(HostLibraryEntry* entry) {
   {
     SystemScope scope;
     map = module_at(reinterpret_cast<void*>(entry));
-    library = static_cast<Library*>(malloc(sizeof(Library)));
+    library = new_library();
   }
   bool attached = library && entry(HostModule(map), HOST_ATTACH);
 
@@ -115,7 +137,7 @@ void HostAttachLibrary(HostLibraryEntry* entry) {
     *library = {newest_library, entry, HostModule(map)};
     newest_library = library;
   } else if (load_result) {
-    free(library);
+    delete_library(library);
     *load_result = HOST_ERROR_INIT_FAILED;
   } else {
     dprintf(2, "%s: the library could not be started\n", map->l_name);
@@ -129,7 +151,7 @@ void HostDetachLibrary(HostLibraryEntry* entry) {
     if (library->entry != entry) continue;
     *link = library->older;
     entry(library->module, HOST_DETACH);
-    return free(library);
+    return delete_library(library);
   }
 }
 

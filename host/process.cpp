@@ -15,10 +15,19 @@ namespace {
 
 HostProcessInfo process;
 
-// Room for the strings after each has grown at most `growth`-fold and been quoted.
+// Where the command line and the environment block of a usual process fit, so that starting needs no
+// allocator of the system's. Both live as long as the process.
+char block_room[16 << 10];
+size_t block_room_used;
+
+// Room for the strings after each has grown at most `growth`-fold and been quoted; zeroed.
 char* allocate_block(char** strings, unsigned growth) {
   size_t size = sizeof "\0\0";
   for (; *strings; ++strings) size += growth * strlen(*strings) + sizeof "\"\"";
+  if (size <= sizeof block_room - block_room_used) {
+    block_room_used += size;
+    return block_room + block_room_used - size;
+  }
   char* block = static_cast<char*>(calloc(size, 1));
   if (!block) _exit(EXIT_FAILURE);
   return block;

@@ -108,6 +108,27 @@ TEST(exit_from_many_threads_at_once) {
   }
 }
 
+/* Copy 0 is PLUGIN.dll; copies 1 to 4 are the same module under other names. */
+static HostModule load_copy(int copy) {
+  char name[400];
+  HostModule module = 0;
+  sprintf(name, copy ? "%s\\startup\\plugin%d.dll" : "%s\\startup\\plugin.dll", getenv("TEST_BUILD"), copy);
+  CHECK_EQ(_SysLoadModule(name, &module), 0);
+  return module;
+}
+
+/* More modules at once than the libraries that a program starts with, freed out of order and loaded again. */
+SCENARIO(many_modules) {
+  enum { kCopies = 5 };
+  HostModule modules[kCopies];
+  for (int copy = 0; copy < kCopies; ++copy) modules[copy] = load_copy(copy);
+  CHECK_EQ(_SysFreeModule(modules[1]), 0);
+  CHECK_EQ(_SysFreeModule(modules[3]), 0);
+  modules[1] = load_copy(1);
+  for (int copy = 0; copy < kCopies; ++copy)
+    if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
+}
+
 SCENARIO(modules) {
   HostModule module = load_plugin(HOST_OK);
   void *by_name, *by_number;
