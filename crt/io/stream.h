@@ -1,7 +1,10 @@
 // The stream record, and what the library does with a stream whose StreamLock it holds.
 //
-// A buffer holds input or output, never both. Input is the `avail` bytes from `cursor` on, with line ends
-// already translated; output is the bytes from `buf_base` to `cursor`, translated on their way out.
+// A buffer holds input or output, never both. Input is the bytes from `cursor` to `input_end` just as the
+// file holds them, so that its length is its size in the file, whatever the line ends; a text stream
+// translates them as it delivers them. `avail` counts the bytes from `cursor` on that need no translation:
+// all of them, or those before the next CR. Output is the bytes from `buf_base` to `cursor`, translated on
+// their way out.
 #pragma once
 
 #include <stdio.h>
@@ -49,8 +52,8 @@ struct _CrtStream {
   StreamOperation last_op;
   Orientation orientation;
   char* buf_base;
-  unsigned avail;    // 0 while bytes are pushed back, which keeps readers off their fast path
-  unsigned reserve;  // what `avail` is to be once those have been read
+  unsigned avail;    // 0 while bytes are pushed back or a CR is next, which keeps readers off their fast path
+  unsigned reserve;  // what `avail` is to be once the pushed-back bytes have been read
   _CrtSem lock;
   union {
     int handle;
@@ -68,6 +71,7 @@ struct _CrtStream {
   unsigned open_pos;
   _MemBlock* mem_block;
   unsigned mem_offset;
+  char* input_end;
 
   bool at_end() const { return state & kAtEnd; }
   bool in_error() const { return state & kInError; }
@@ -80,7 +84,7 @@ struct _CrtStream {
   bool readable() const { return mode & (kModeRead | kModeUpdate); }
   bool writable() const { return mode & (kModeWrite | kModeAppend | kModeUpdate); }
 
-  size_t unread() const { return pushback_count ? reserve : avail; }
+  size_t buffered_input() const { return input_end - cursor; }
   size_t waiting() const { return cursor - buf_base; }
   size_t room() const { return buf_size - waiting(); }
 
@@ -180,8 +184,8 @@ int _flush_stream(FILE* stream);
 
 // How far the handle is ahead of the reader, bytes pushed back apart.
 size_t read_ahead(const FILE* stream);
-// The room that bytes of the buffer take in the file.
-size_t size_in_file(const FILE* stream, const char* bytes, size_t count);
+// The room that the output waiting in the buffer will take in the file.
+size_t size_in_file(const FILE* stream);
 
 // Replaces the buffer with the one given, or else one from malloc. 1 for no memory, and nothing changes.
 int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer = nullptr);

@@ -81,7 +81,8 @@ char resolve_cr(FILE* stream) {
   return '\r';
 }
 
-// Translates what a fill has delivered, in place. Gives the new count, which is 0 only if it was.
+// Translates what a fill has delivered, in place, for a reader without a buffer. Gives the new count, which
+// is 0 only if it was.
 size_t _read_buffered(FILE* stream, char* text, size_t count) {
   if (!stream->text || stream->is_memory() || count == 0) return count;
   if (text[count - 1] == '\r') {
@@ -101,19 +102,54 @@ size_t receive(FILE* stream, char* buffer, size_t size) {
   return count;
 }
 
-// Whether the buffer holds input, if need be after a fill.
-bool has_input(FILE* stream) {
-  if (stream->avail) return true;
-  stream->cursor = stream->buf_base;
-  stream->avail = receive(stream, stream->buf_base, min(stream->buf_size, kLargestFill));
-  return stream->avail;
+// ---- The bytes of the file that a buffer holds, translated as they are taken ----
+
+size_t untranslated_input(const FILE* stream) {
+  size_t size = stream->buffered_input();
+  if (!stream->text) return size;
+  auto* cr = static_cast<const char*>(memchr(stream->cursor, '\r', size));
+  return cr ? cr - stream->cursor : size;
 }
 
-size_t take_input(FILE* stream, char* to, size_t count) {
-  memcpy(to, stream->cursor, count);
-  stream->cursor += count;
-  stream->avail -= count;
+// Whether the buffer holds input, if need be after a fill. A CR that ends a fill waits for the next one,
+// unless it came alone, so that the byte that decides what it stands for is nearly always in the buffer.
+bool has_input(FILE* stream) {
+  if (stream->cursor != stream->input_end) return true;
+  char* start = stream->buf_base;
+  size_t count = _fill_buffer(stream, start, min(stream->buf_size, kLargestFill));
+  if (stream->text && count > 1 && start[count - 1] == '\r') {
+    stream->held = '\r';
+    --count;
+  }
+  stream->cursor = start;
+  stream->input_end = start + count;
+  stream->avail = untranslated_input(stream);
+  if (count) stream->last_op = StreamOperation::kRead;
   return count;
+}
+
+// The CR at `cursor`, or the LF of the CR LF that it begins.
+char take_line_end(FILE* stream) {
+  char byte = *stream->cursor++;
+  if (stream->cursor == stream->input_end)
+    byte = resolve_cr(stream);
+  else if (*stream->cursor == '\n')
+    byte = *stream->cursor++;
+  stream->avail = untranslated_input(stream);
+  return byte;
+}
+
+// Stores from 1 to `size` bytes of the buffer's input, which there must be.
+size_t take_input(FILE* stream, char* to, size_t size) {
+  if (!stream->avail) {
+    *to = take_line_end(stream);
+    return 1;
+  }
+  size = min<size_t>(size, stream->avail);
+  memcpy(to, stream->cursor, size);
+  stream->cursor += size;
+  stream->avail -= size;
+  return size;
 }
 
 char take_pushback(FILE* stream) {
@@ -128,7 +164,7 @@ size_t read_some(FILE* stream, char* to, size_t size) {
     *to = take_pushback(stream);
     return 1;
   }
-  if (stream->is_buffered()) return has_input(stream) ? take_input(stream, to, min(size, stream->avail)) : 0;
+  if (stream->is_buffered()) return has_input(stream) ? take_input(stream, to, size) : 0;
   if (stream->is_memory()) return receive(stream, to, size);
   size = min(size, kLargestFill);
   if (!stream->text || size == 1) return receive(stream, to, size);
@@ -158,12 +194,19 @@ size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
   return count;
 }
 
+// Stores from 1 to `size` bytes of the line that begins at `cursor`, which the buffer holds.
+size_t take_line(FILE* stream, char* to, size_t size) {
+  size_t run = min<size_t>(size, stream->avail);
+  size_t count = take_input(stream, to, run ? through_line_feed(stream->cursor, run) : 1);
+  // A run of bytes that need no translation ends at a CR, which in many files begins the line end.
+  if (count < size && to[count - 1] != '\n' && !stream->avail && stream->cursor != stream->input_end)
+    to[count++] = take_line_end(stream);
+  return count;
+}
+
 size_t read_some_of_line(FILE* stream, char* to, size_t size) {
   if (stream->pushback_count) return read_some(stream, to, 1);
-  if (stream->is_buffered()) {
-    if (!has_input(stream)) return 0;
-    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
-  }
+  if (stream->is_buffered()) return has_input(stream) ? take_line(stream, to, size) : 0;
   if (stream->is_memory() || stream->is_device()) return read_some(stream, to, 1);
   return read_some_of_unbuffered_line(stream, to, size);
 }
@@ -192,7 +235,7 @@ int _ungetc_core(int byte, FILE* stream) {
   if (stream->is_writing()) return stream->refuse(ERT_UNGETWRITE, EOF);
   if (!stream->readable()) return stream->refuse(ERT_NOTREAD, EOF);
   if (stream->pushback_count == sizeof stream->pushback) return fail(ERT_UNGETFULL, EOF);
-  stream->reserve = stream->unread();
+  if (!stream->pushback_count) stream->reserve = stream->avail;
   stream->avail = 0;
   stream->pushback[stream->pushback_count++] = byte;
   stream->last_op = StreamOperation::kRead;
