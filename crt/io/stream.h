@@ -2,9 +2,9 @@
 //
 // A buffer holds input or output, never both. Input is the bytes from `cursor` to `input_end` just as the
 // file holds them, so that its length is its size in the file, whatever the line ends; a text stream
-// translates them as it delivers them. `avail` counts the bytes from `cursor` on that need no translation:
-// all of them, or those before the next CR. Output is the bytes from `buf_base` to `cursor`, translated on
-// their way out.
+// translates them as it delivers them. `avail` counts the bytes from `cursor` on that need no translation: in
+// a binary stream all of them, in a text stream those before the next CR, or none until a reader looks again.
+// Output is the bytes from `buf_base` to `cursor`, translated on their way out.
 #pragma once
 
 #include <stdio.h>
@@ -108,28 +108,40 @@ struct _CrtStream {
   }
 };
 
-// Owns what a transfer needs for a scope: the stream's lock and then its memory file's, if it has one.
-class StreamLock {
+// Owns the lock of a memory stream's memory file for a scope, after the stream's own lock; does nothing for
+// any other stream, and nothing when given null.
+class FileLock {
  public:
-  [[gnu::always_inline]] StreamLock(FILE* stream, const char* name, int line = __builtin_LINE())
-      : own_(stream->lock, name, line), held_(own_) {
-    if (!held_ || !stream->is_memory()) [[likely]]
+  [[gnu::always_inline]] explicit FileLock(FILE* stream) {
+    if (!stream || !stream->is_memory()) [[likely]]
       return;
-    file_lock_ = take_file_lock(stream);
-    held_ = file_lock_;
+    lock_ = take(stream);
+    held_ = lock_;
   }
-  [[gnu::always_inline]] ~StreamLock() {
-    if (file_lock_) release_slot(*file_lock_);
+  [[gnu::always_inline]] ~FileLock() {
+    if (lock_) release_slot(*lock_);
   }
 
   explicit operator bool() const { return held_; }
 
  private:
-  static _CrtSem* take_file_lock(FILE* stream);
+  static _CrtSem* take(FILE* stream);
 
+  _CrtSem* lock_ = nullptr;
+  bool held_ = true;
+};
+
+// Owns what a transfer needs for a scope: the stream's lock and then its memory file's, if it has one.
+class StreamLock {
+ public:
+  [[gnu::always_inline]] StreamLock(FILE* stream, const char* name, int line = __builtin_LINE())
+      : own_(stream->lock, name, line), file_(own_ ? stream : nullptr) {}
+
+  explicit operator bool() const { return own_ && file_; }
+
+ private:
   ScopedLock own_;
-  bool held_;
-  _CrtSem* file_lock_ = nullptr;
+  FileLock file_;
 };
 
 // ---- Input ----
@@ -144,12 +156,19 @@ inline bool begin_reading(FILE* stream) {
 // A byte or EOF, after begin_reading.
 int _fgetc_core(FILE* stream);
 
+// Whether the buffer has a byte that may be taken as it is, without the checks that a read makes otherwise. A
+// stream that has one has been read, and so has its orientation; and it has a buffer, so it is no memory
+// stream and needs only its own lock.
+inline bool byte_ready(const FILE* stream) { return stream->avail && !stream->in_error(); }
+inline int take_ready_byte(FILE* stream) {
+  --stream->avail;
+  return *stream->cursor++;
+}
+
 // A byte or EOF. Like all that follows, it makes its own checks.
 inline int _getc_for_scan(FILE* stream) {
-  if (stream->avail && !stream->in_error()) [[likely]] {
-    --stream->avail;
-    return *stream->cursor++;
-  }
+  if (byte_ready(stream)) [[likely]]
+    return take_ready_byte(stream);
   return begin_reading(stream) ? _fgetc_core(stream) : EOF;
 }
 

@@ -131,18 +131,16 @@ bool has_input(FILE* stream) {
 // The CR at `cursor`, or the LF of the CR LF that it begins.
 char take_line_end(FILE* stream) {
   char byte = *stream->cursor++;
-  if (stream->cursor == stream->input_end)
-    byte = resolve_cr(stream);
-  else if (*stream->cursor == '\n')
-    byte = *stream->cursor++;
-  stream->avail = untranslated_input(stream);
+  if (stream->cursor == stream->input_end) return resolve_cr(stream);
+  if (*stream->cursor == '\n') byte = *stream->cursor++;
   return byte;
 }
 
 // Stores from 1 to `size` bytes of the buffer's input, which there must be.
 size_t take_input(FILE* stream, char* to, size_t size) {
-  if (!stream->avail) {
+  if (!stream->avail && !(stream->avail = untranslated_input(stream))) {
     *to = take_line_end(stream);
+    stream->avail = untranslated_input(stream);
     return 1;
   }
   size = min<size_t>(size, stream->avail);
@@ -194,13 +192,22 @@ size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
   return count;
 }
 
-// Stores from 1 to `size` bytes of the line that begins at `cursor`, which the buffer holds.
+// Stores from 1 to `size` bytes of the line that begins at `cursor`, which the buffer holds. Text is looked
+// at once, for either line end; what comes after is looked at by the next reader.
 size_t take_line(FILE* stream, char* to, size_t size) {
-  size_t run = min<size_t>(size, stream->avail);
-  size_t count = take_input(stream, to, run ? through_line_feed(stream->cursor, run) : 1);
-  // A run of bytes that need no translation ends at a CR, which in many files begins the line end.
-  if (count < size && to[count - 1] != '\n' && !stream->avail && stream->cursor != stream->input_end)
-    to[count++] = take_line_end(stream);
+  if (!stream->text)
+    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
+  size_t count = 0;
+  do {
+    const char *start = stream->cursor,
+               *end = find_line_end(start, start + min(size - count, stream->buffered_input()));
+    memcpy(to + count, start, end - start);
+    count += end - start;
+    stream->cursor = const_cast<char*>(end);
+    if (count == size || end == stream->input_end) break;
+    to[count++] = *end == '\n' ? *stream->cursor++ : take_line_end(stream);
+  } while (to[count - 1] != '\n' && count < size && stream->cursor != stream->input_end);
+  stream->avail = 0;
   return count;
 }
 
@@ -243,11 +250,18 @@ int _ungetc_core(int byte, FILE* stream) {
   return byte;
 }
 
+// fgetc when no byte is ready. The caller holds the stream's own lock.
+[[gnu::noinline]] static int fgetc_slowly(FILE* stream) {
+  stream->orient_bytes();
+  FileLock lock(stream);
+  return lock && begin_reading(stream) ? _fgetc_core(stream) : EOF;
+}
+
 extern "C" int fgetc(FILE* stream) {
   Guard guard;
-  stream->orient_bytes();
-  StreamLock lock(stream, "fgetc");
-  return lock ? _getc_for_scan(stream) : EOF;
+  ScopedLock lock(stream->lock, "fgetc");
+  if (!lock) return EOF;
+  return byte_ready(stream) ? take_ready_byte(stream) : fgetc_slowly(stream);
 }
 
 extern "C" int getchar() { return fgetc(stdin); }
