@@ -52,7 +52,7 @@ struct _CrtStream {
   StreamOperation last_op;
   Orientation orientation;
   char* buf_base;
-  unsigned avail;    // 0 while bytes are pushed back or a CR is next, which keeps readers off their fast path
+  unsigned avail;    // 0 while bytes are pushed back, a CR is next or the stream is in error: see byte_ready
   unsigned reserve;  // what `avail` is to be once the pushed-back bytes have been read
   _CrtSem lock;
   union {
@@ -95,15 +95,20 @@ struct _CrtStream {
   void orient_wide();
   void copy_lead_bytes();
 
+  // Sets the error indicator, which leaves no byte ready (see byte_ready).
+  void set_error() {
+    state |= kInError;
+    avail = 0;
+  }
   // As fail and fail_host, and they set the error indicator.
   template <class T>
   T refuse(int error, T result) {
-    state |= kInError;
+    set_error();
     return fail(error, result);
   }
   template <class T>
   T host_failure(HostError error, T result) {
-    state |= kInError;
+    set_error();
     return fail_host(error, result);
   }
 };
@@ -159,7 +164,7 @@ int _fgetc_core(FILE* stream);
 // Whether the buffer has a byte that may be taken as it is, without the checks that a read makes otherwise. A
 // stream that has one has been read, and so has its orientation; and it has a buffer, so it is no memory
 // stream and needs only its own lock.
-inline bool byte_ready(const FILE* stream) { return stream->avail && !stream->in_error(); }
+inline bool byte_ready(const FILE* stream) { return stream->avail; }
 inline int take_ready_byte(FILE* stream) {
   --stream->avail;
   return *stream->cursor++;

@@ -74,7 +74,7 @@ int positioned(FILE* stream) {
 }
 
 int not_positioned(FILE* stream) {
-  stream->state |= kInError;
+  stream->set_error();
   return 1;
 }
 

@@ -303,7 +303,7 @@ extern "C" char* fgets(char* buffer, int size, FILE* stream) {
   stream->orient_bytes();
   if (size <= 0) {
     ScopedLock lock(stream->lock, "fgets");
-    if (lock) stream->state |= kInError;
+    if (lock) stream->set_error();
     return nullptr;
   }
   size_t length = 0;

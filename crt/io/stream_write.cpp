@@ -112,7 +112,7 @@ bool may_write(FILE* stream) {
 
 bool begin_writing(FILE* stream) {
   if (may_write(stream)) return true;
-  stream->state |= kInError;
+  stream->set_error();
   return false;
 }
 
