@@ -198,15 +198,17 @@ size_t take_line(FILE* stream, char* to, size_t size) {
   if (!stream->text)
     return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
   size_t count = 0;
-  do {
-    const char *start = stream->cursor,
-               *end = find_line_end(start, start + min(size - count, stream->buffered_input()));
-    memcpy(to + count, start, end - start);
-    count += end - start;
-    stream->cursor = const_cast<char*>(end);
-    if (count == size || end == stream->input_end) break;
-    to[count++] = *end == '\n' ? *stream->cursor++ : take_line_end(stream);
-  } while (to[count - 1] != '\n' && count < size && stream->cursor != stream->input_end);
+  while (count < size && stream->cursor != stream->input_end) {
+    const char* limit = stream->cursor + min(size - count, stream->buffered_input());
+    size_t run = find_line_end(stream->cursor, limit) - stream->cursor;
+    memcpy(to + count, stream->cursor, run);
+    stream->cursor += run;
+    count += run;
+    if (count == size || stream->cursor == stream->input_end) break;
+    char byte = *stream->cursor == '\n' ? *stream->cursor++ : take_line_end(stream);
+    to[count++] = byte;
+    if (byte == '\n') break;
+  }
   stream->avail = 0;
   return count;
 }
