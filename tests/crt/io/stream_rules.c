@@ -126,6 +126,14 @@ TEST(a_pipe_ends_at_its_first_ctrl_z_and_has_no_position) {
   }
 }
 
+TEST(a_read_loop_that_flushes_every_stream_takes_each_line_once) {
+  FILE* stream = holding("one\ntwo\r\nthree\n", "r");
+  int lines = 0;
+  while (lines < 5 && fgets(buffer, sizeof buffer, stream) && fflush(NULL) == 0) ++lines;
+  CHECK_EQ(lines, 3);
+  CHECK_EQ(ftell(stream), 15);
+}
+
 /* A program flushes every stream to push its output out; what a pipe has sent must not be lost by that. */
 TEST(flushing_every_stream_keeps_what_a_pipe_has_sent) {
   enum { kPipe = 42 };
