@@ -137,8 +137,7 @@ void on_termination(int signal, siginfo_t*, void* state) {
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
 
-  bool blocked = context.eip >= uintptr_t(raw_system_call) && context.eip < uintptr_t(raw_system_call_end);
-  if (urgency >= (blocked ? kStopWhenBlocked : kStopAnywhere)) stop_this_thread();
+  if (urgency >= (waits_for_kernel(context) ? kStopWhenBlocked : kStopAnywhere)) stop_this_thread();
   if (HostThread.must_complete & ~HOST_TERMINATION_WAITS) {
     HostThread.must_complete |= HOST_TERMINATION_WAITS;
     return;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/futex.h>
+#include <sys/auxv.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -44,6 +45,32 @@ HostError host_error(int linux_error) {
 }
 
 HostError last_error() { return host_error(errno); }
+
+namespace {
+
+// Before the vDSO's entry enters the kernel it saves three registers, above which lies the address that it
+// returns to; the entry takes fewer bytes than this.
+constexpr unsigned kEntrySavedWords = 3, kLargestEntry = 64;
+
+bool in_system_call(uintptr_t address) {
+  return address >= uintptr_t(raw_system_call) && address < uintptr_t(raw_system_call_end);
+}
+
+// The vDSO's way into the kernel, where the kernel gives one.
+[[gnu::constructor]] void find_kernel_entry() {
+  if (uintptr_t entry = getauxval(AT_SYSINFO)) kernel_entry = entry;
+}
+
+}  // namespace
+
+bool waits_for_kernel(const HostContext& context) {
+  if (in_system_call(context.eip)) return true;
+  if (in_system_call(kernel_entry) || context.eip - kernel_entry >= kLargestEntry) return false;
+  auto* stack = reinterpret_cast<const uintptr_t*>(context.esp);
+  for (unsigned i = 0; i <= kEntrySavedWords; ++i)
+    if (in_system_call(stack[i])) return true;
+  return false;
+}
 
 int private_copy(int descriptor) {
   constexpr int kOutOfTheWay = 256, kAfterStandardHandles = 3;

@@ -91,7 +91,7 @@ void prepare_to_move(FILE* stream) {
 
 }  // namespace
 
-_CrtSem* StreamLock::take_file_lock(FILE* stream) {
+_CrtSem* FileLock::take(FILE* stream) {
   _CrtSem* lock = &stream->memory_file->lock;
   HostError error = take_slot(*lock, HOST_WAIT_FOREVER);
   return error ? fail_host(error, nullptr) : lock;

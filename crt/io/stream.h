@@ -1,7 +1,10 @@
 // The stream record, and what the library does with a stream whose StreamLock it holds.
 //
-// A buffer holds input or output, never both. Input is the `avail` bytes from `cursor` on, with line ends
-// already translated; output is the bytes from `buf_base` to `cursor`, translated on their way out.
+// A buffer holds input or output, never both. Input is the bytes from `cursor` to `input_end` just as the
+// file holds them, so that its length is its size in the file, whatever the line ends; a text stream
+// translates them as it delivers them. `avail` counts the bytes from `cursor` on that need no translation: in
+// a binary stream all of them, in a text stream those before the next CR, or none until a reader looks again.
+// Output is the bytes from `buf_base` to `cursor`, translated on their way out.
 #pragma once
 
 #include <stdio.h>
@@ -49,8 +52,8 @@ struct _CrtStream {
   StreamOperation last_op;
   Orientation orientation;
   char* buf_base;
-  unsigned avail;    // 0 while bytes are pushed back, which keeps readers off their fast path
-  unsigned reserve;  // what `avail` is to be once those have been read
+  unsigned avail;    // 0 while bytes are pushed back, a CR is next or the stream is in error: see byte_ready
+  unsigned reserve;  // what `avail` is to be once the pushed-back bytes have been read
   _CrtSem lock;
   union {
     int handle;
@@ -68,6 +71,7 @@ struct _CrtStream {
   unsigned open_pos;
   _MemBlock* mem_block;
   unsigned mem_offset;
+  char* input_end;
 
   bool at_end() const { return state & kAtEnd; }
   bool in_error() const { return state & kInError; }
@@ -80,7 +84,7 @@ struct _CrtStream {
   bool readable() const { return mode & (kModeRead | kModeUpdate); }
   bool writable() const { return mode & (kModeWrite | kModeAppend | kModeUpdate); }
 
-  size_t unread() const { return pushback_count ? reserve : avail; }
+  size_t buffered_input() const { return input_end - cursor; }
   size_t waiting() const { return cursor - buf_base; }
   size_t room() const { return buf_size - waiting(); }
 
@@ -91,41 +95,58 @@ struct _CrtStream {
   void orient_wide();
   void copy_lead_bytes();
 
+  // Sets the error indicator, which leaves no byte ready (see byte_ready).
+  void set_error() {
+    state |= kInError;
+    avail = 0;
+  }
   // As fail and fail_host, and they set the error indicator.
   template <class T>
   T refuse(int error, T result) {
-    state |= kInError;
+    set_error();
     return fail(error, result);
   }
   template <class T>
   T host_failure(HostError error, T result) {
-    state |= kInError;
+    set_error();
     return fail_host(error, result);
   }
+};
+
+// Owns the lock of a memory stream's memory file for a scope, after the stream's own lock; does nothing for
+// any other stream, and nothing when given null.
+class FileLock {
+ public:
+  [[gnu::always_inline]] explicit FileLock(FILE* stream) {
+    if (!stream || !stream->is_memory()) [[likely]]
+      return;
+    lock_ = take(stream);
+    held_ = lock_;
+  }
+  [[gnu::always_inline]] ~FileLock() {
+    if (lock_) release_slot(*lock_);
+  }
+
+  explicit operator bool() const { return held_; }
+
+ private:
+  static _CrtSem* take(FILE* stream);
+
+  _CrtSem* lock_ = nullptr;
+  bool held_ = true;
 };
 
 // Owns what a transfer needs for a scope: the stream's lock and then its memory file's, if it has one.
 class StreamLock {
  public:
   [[gnu::always_inline]] StreamLock(FILE* stream, const char* name, int line = __builtin_LINE())
-      : own_(stream->lock, name, line), held_(own_) {
-    if (!held_ || !stream->is_memory()) [[likely]]
-      return;
-    file_lock_ = take_file_lock(stream);
-    held_ = file_lock_;
-  }
-  [[gnu::always_inline]] ~StreamLock() {
-    if (file_lock_) release_slot(*file_lock_);
-  }
+      : own_(stream->lock, name, line), file_(own_ ? stream : nullptr) {}
 
-  explicit operator bool() const { return held_; }
+  explicit operator bool() const { return own_ && file_; }
 
  private:
-  static _CrtSem* take_file_lock(FILE* stream);
-
   ScopedLock own_;
-  bool held_;
-  _CrtSem* file_lock_ = nullptr;
+  FileLock file_;
 };
 
 // ---- Input ----
@@ -140,12 +161,19 @@ inline bool begin_reading(FILE* stream) {
 // A byte or EOF, after begin_reading.
 int _fgetc_core(FILE* stream);
 
+// Whether the buffer has a byte that may be taken as it is, without the checks that a read makes otherwise. A
+// stream that has one has been read, and so has its orientation; and it has a buffer, so it is no memory
+// stream and needs only its own lock.
+inline bool byte_ready(const FILE* stream) { return stream->avail; }
+inline int take_ready_byte(FILE* stream) {
+  --stream->avail;
+  return *stream->cursor++;
+}
+
 // A byte or EOF. Like all that follows, it makes its own checks.
 inline int _getc_for_scan(FILE* stream) {
-  if (stream->avail && !stream->in_error()) [[likely]] {
-    --stream->avail;
-    return *stream->cursor++;
-  }
+  if (byte_ready(stream)) [[likely]]
+    return take_ready_byte(stream);
   return begin_reading(stream) ? _fgetc_core(stream) : EOF;
 }
 
@@ -180,8 +208,8 @@ int _flush_stream(FILE* stream);
 
 // How far the handle is ahead of the reader, bytes pushed back apart.
 size_t read_ahead(const FILE* stream);
-// The room that bytes of the buffer take in the file.
-size_t size_in_file(const FILE* stream, const char* bytes, size_t count);
+// The room that the output waiting in the buffer will take in the file.
+size_t size_in_file(const FILE* stream);
 
 // Replaces the buffer with the one given, or else one from malloc. 1 for no memory, and nothing changes.
 int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer = nullptr);

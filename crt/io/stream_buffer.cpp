@@ -9,10 +9,14 @@
 namespace {
 
 enum class Flushed { kDone, kFailed, kNoLock };
+enum class Leaving { kNothing, kDeviceInput };
 
-Flushed lock_and_flush(FILE* stream, const char* caller) {
+// A program flushes every stream to push its output out, and what a pipe or a device has sent would then be
+// lost for good: so fflush(NULL) leaves a stream that reads from one as it is.
+Flushed lock_and_flush(FILE* stream, const char* caller, Leaving leaving = Leaving::kNothing) {
   ScopedLock lock(stream->lock, caller);
   if (!lock) return Flushed::kNoLock;
+  if (leaving == Leaving::kDeviceInput && stream->is_device() && stream->is_reading()) return Flushed::kDone;
   return _flush_stream(stream) ? Flushed::kFailed : Flushed::kDone;
 }
 
@@ -22,7 +26,7 @@ int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer) {
   char* base = buffer ? buffer : static_cast<char*>(malloc(size));
   if (!base) return fail(ERT_NOMEM, 1);
   free_buffer(stream);
-  stream->cursor = stream->buf_base = base;
+  stream->cursor = stream->input_end = stream->buf_base = base;
   stream->buf_size = size;
   stream->buffering = buffering;
   if (buffer) stream->flags |= kUserBuffer;
@@ -31,27 +35,25 @@ int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer) {
 
 void free_buffer(FILE* stream) {
   if (stream->buf_base && !(stream->flags & kUserBuffer)) free(stream->buf_base);
-  stream->cursor = stream->buf_base = nullptr;
+  stream->cursor = stream->input_end = stream->buf_base = nullptr;
   stream->buf_size = stream->avail = stream->reserve = 0;
   stream->buffering = _IONBF;
   stream->flags &= ~kUserBuffer;
 }
 
-size_t size_in_file(const FILE* stream, const char* bytes, size_t count) {
-  size_t size = count;
+size_t size_in_file(const FILE* stream) {
+  size_t size = stream->waiting();
   if (stream->text)
-    for (const char* end = bytes + count;
-         (bytes = static_cast<const char*>(memchr(bytes, '\n', end - bytes))); ++bytes)
+    for (const char *text = stream->buf_base, *end = stream->cursor;
+         (text = static_cast<const char*>(memchr(text, '\n', end - text))); ++text)
       ++size;
   return size;
 }
 
-size_t read_ahead(const FILE* stream) {
-  return size_in_file(stream, stream->cursor, stream->unread()) + (stream->held != kNothingHeld);
-}
+size_t read_ahead(const FILE* stream) { return stream->buffered_input() + (stream->held != kNothingHeld); }
 
 void discard_input(FILE* stream) {
-  stream->cursor = stream->buf_base;
+  stream->cursor = stream->input_end = stream->buf_base;
   stream->avail = stream->pushback_count = 0;
   stream->held = kNothingHeld;
 }
@@ -82,7 +84,7 @@ extern "C" int fflush(FILE* stream) {
   if (stream) return lock_and_flush(stream, "fflush") == Flushed::kDone ? 0 : EOF;
   int result = 0;
   for (stream = anchor.newest_stream; stream; stream = stream->older)
-    if (lock_and_flush(stream, "fflush") != Flushed::kDone) result = EOF;
+    if (lock_and_flush(stream, "fflush", Leaving::kDeviceInput) != Flushed::kDone) result = EOF;
   return result;
 }
 

@@ -285,8 +285,10 @@ extern "C" int _fileno(FILE* stream) {
   if (!lock) return -1;
   if (stream->is_memory()) return fail(ERT_MEMSTREAM, -1);
   if (stream->handle == kNoHandle) return fail(ERT_BADHANDLE, -1);
+  // Whether the handle can seek is the handle's own; the rest follows the stream.
   _set_handle_flags(stream->handle, (stream->mode & kModeAppend ? HF_APPEND : 0) |
                                         (stream->text ? HF_TEXT : 0) |
-                                        (stream->flags2 & kCtrlZCut ? HF_CTRLZ_CUT : 0));
+                                        (stream->flags2 & kCtrlZCut ? HF_CTRLZ_CUT : 0) |
+                                        (stream->is_device() ? HF_NOSEEK : 0));
   return stream->handle;
 }

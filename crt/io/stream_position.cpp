@@ -1,4 +1,5 @@
-// A stream's position. In a text file it counts two bytes for every line end that is in the buffer.
+// A stream's position: an offset in the file, also in text mode, where the line ends of the file may be CR LF
+// or LF alone.
 #include <limits.h>
 #include <qel/sys.h>
 
@@ -25,7 +26,7 @@ long _tell_handle(FILE* stream) {
   unsigned long position = move_handle(stream, 0, appending ? SEEK_END : SEEK_CUR);
   if (long(position) < 0) return -1;
   if (stream->is_writing())
-    position += size_in_file(stream, stream->buf_base, stream->waiting());
+    position += size_in_file(stream);
   else
     position -= read_ahead(stream) + stream->pushback_count;
   return long(position) < 0 ? fail(ERT_BADPOS, -1) : position;
@@ -45,8 +46,7 @@ bool _fseek_core(FILE* stream, int origin, long long offset) {
   return !error || fail_host(error, false);
 }
 
-// The flush before a move that does not start from the present position. Input need not be given back then,
-// which in a text file with bare line feeds could fail.
+// The flush before a move that does not start from the present position, which need not give input back.
 bool leave_position(FILE* stream) {
   if (stream->is_writing() && !write_waiting(stream)) return false;
   discard_input(stream);
@@ -74,7 +74,7 @@ int positioned(FILE* stream) {
 }
 
 int not_positioned(FILE* stream) {
-  stream->state |= kInError;
+  stream->set_error();
   return 1;
 }
 

@@ -81,7 +81,8 @@ char resolve_cr(FILE* stream) {
   return '\r';
 }
 
-// Translates what a fill has delivered, in place. Gives the new count, which is 0 only if it was.
+// Translates what a fill has delivered, in place, for a reader without a buffer. Gives the new count, which
+// is 0 only if it was.
 size_t _read_buffered(FILE* stream, char* text, size_t count) {
   if (!stream->text || stream->is_memory() || count == 0) return count;
   if (text[count - 1] == '\r') {
@@ -101,19 +102,52 @@ size_t receive(FILE* stream, char* buffer, size_t size) {
   return count;
 }
 
-// Whether the buffer holds input, if need be after a fill.
-bool has_input(FILE* stream) {
-  if (stream->avail) return true;
-  stream->cursor = stream->buf_base;
-  stream->avail = receive(stream, stream->buf_base, min(stream->buf_size, kLargestFill));
-  return stream->avail;
+// ---- The bytes of the file that a buffer holds, translated as they are taken ----
+
+size_t untranslated_input(const FILE* stream) {
+  size_t size = stream->buffered_input();
+  if (!stream->text) return size;
+  auto* cr = static_cast<const char*>(memchr(stream->cursor, '\r', size));
+  return cr ? cr - stream->cursor : size;
 }
 
-size_t take_input(FILE* stream, char* to, size_t count) {
-  memcpy(to, stream->cursor, count);
-  stream->cursor += count;
-  stream->avail -= count;
+// Whether the buffer holds input, if need be after a fill. A CR that ends a fill waits for the next one,
+// unless it came alone, so that the byte that decides what it stands for is nearly always in the buffer.
+bool has_input(FILE* stream) {
+  if (stream->cursor != stream->input_end) return true;
+  char* start = stream->buf_base;
+  size_t count = _fill_buffer(stream, start, min(stream->buf_size, kLargestFill));
+  if (stream->text && count > 1 && start[count - 1] == '\r') {
+    stream->held = '\r';
+    --count;
+  }
+  stream->cursor = start;
+  stream->input_end = start + count;
+  stream->avail = untranslated_input(stream);
+  if (count) stream->last_op = StreamOperation::kRead;
   return count;
+}
+
+// The CR at `cursor`, or the LF of the CR LF that it begins.
+char take_line_end(FILE* stream) {
+  char byte = *stream->cursor++;
+  if (stream->cursor == stream->input_end) return resolve_cr(stream);
+  if (*stream->cursor == '\n') byte = *stream->cursor++;
+  return byte;
+}
+
+// Stores from 1 to `size` bytes of the buffer's input, which there must be.
+size_t take_input(FILE* stream, char* to, size_t size) {
+  if (!stream->avail && !(stream->avail = untranslated_input(stream))) {
+    *to = take_line_end(stream);
+    stream->avail = untranslated_input(stream);
+    return 1;
+  }
+  size = min<size_t>(size, stream->avail);
+  memcpy(to, stream->cursor, size);
+  stream->cursor += size;
+  stream->avail -= size;
+  return size;
 }
 
 char take_pushback(FILE* stream) {
@@ -128,7 +162,7 @@ size_t read_some(FILE* stream, char* to, size_t size) {
     *to = take_pushback(stream);
     return 1;
   }
-  if (stream->is_buffered()) return has_input(stream) ? take_input(stream, to, min(size, stream->avail)) : 0;
+  if (stream->is_buffered()) return has_input(stream) ? take_input(stream, to, size) : 0;
   if (stream->is_memory()) return receive(stream, to, size);
   size = min(size, kLargestFill);
   if (!stream->text || size == 1) return receive(stream, to, size);
@@ -158,12 +192,30 @@ size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
   return count;
 }
 
+// Stores from 1 to `size` bytes of the line that begins at `cursor`, which the buffer holds. Text is looked
+// at once, for either line end; what comes after is looked at by the next reader.
+size_t take_line(FILE* stream, char* to, size_t size) {
+  if (!stream->text)
+    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
+  size_t count = 0;
+  while (count < size && stream->cursor != stream->input_end) {
+    const char* limit = stream->cursor + min(size - count, stream->buffered_input());
+    size_t run = find_line_end(stream->cursor, limit) - stream->cursor;
+    memcpy(to + count, stream->cursor, run);
+    stream->cursor += run;
+    count += run;
+    if (count == size || stream->cursor == stream->input_end) break;
+    char byte = *stream->cursor == '\n' ? *stream->cursor++ : take_line_end(stream);
+    to[count++] = byte;
+    if (byte == '\n') break;
+  }
+  stream->avail = 0;
+  return count;
+}
+
 size_t read_some_of_line(FILE* stream, char* to, size_t size) {
   if (stream->pushback_count) return read_some(stream, to, 1);
-  if (stream->is_buffered()) {
-    if (!has_input(stream)) return 0;
-    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
-  }
+  if (stream->is_buffered()) return has_input(stream) ? take_line(stream, to, size) : 0;
   if (stream->is_memory() || stream->is_device()) return read_some(stream, to, 1);
   return read_some_of_unbuffered_line(stream, to, size);
 }
@@ -192,7 +244,7 @@ int _ungetc_core(int byte, FILE* stream) {
   if (stream->is_writing()) return stream->refuse(ERT_UNGETWRITE, EOF);
   if (!stream->readable()) return stream->refuse(ERT_NOTREAD, EOF);
   if (stream->pushback_count == sizeof stream->pushback) return fail(ERT_UNGETFULL, EOF);
-  stream->reserve = stream->unread();
+  if (!stream->pushback_count) stream->reserve = stream->avail;
   stream->avail = 0;
   stream->pushback[stream->pushback_count++] = byte;
   stream->last_op = StreamOperation::kRead;
@@ -200,11 +252,18 @@ int _ungetc_core(int byte, FILE* stream) {
   return byte;
 }
 
+// fgetc when no byte is ready. The caller holds the stream's own lock.
+[[gnu::noinline]] static int fgetc_slowly(FILE* stream) {
+  stream->orient_bytes();
+  FileLock lock(stream);
+  return lock && begin_reading(stream) ? _fgetc_core(stream) : EOF;
+}
+
 extern "C" int fgetc(FILE* stream) {
   Guard guard;
-  stream->orient_bytes();
-  StreamLock lock(stream, "fgetc");
-  return lock ? _getc_for_scan(stream) : EOF;
+  ScopedLock lock(stream->lock, "fgetc");
+  if (!lock) return EOF;
+  return byte_ready(stream) ? take_ready_byte(stream) : fgetc_slowly(stream);
 }
 
 extern "C" int getchar() { return fgetc(stdin); }
@@ -246,7 +305,7 @@ extern "C" char* fgets(char* buffer, int size, FILE* stream) {
   stream->orient_bytes();
   if (size <= 0) {
     ScopedLock lock(stream->lock, "fgets");
-    if (lock) stream->state |= kInError;
+    if (lock) stream->set_error();
     return nullptr;
   }
   size_t length = 0;

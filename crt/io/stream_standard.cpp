@@ -23,7 +23,8 @@ FILE *stdin = &records[0], *stdout = &records[1], *stderr = &records[2];
 
 void _init_std_stream(FILE* stream) {
   if (unsigned type; _SysQueryHType(stream->handle, &type) == HOST_OK) {
-    _set_handle_flags(stream->handle, HF_TEXT);
+    // A pipe or a device keeps its own rule for Ctrl-Z at the handle level too.
+    _set_handle_flags(stream->handle, type == HOST_TYPE_FILE ? HF_TEXT : HF_TEXT | HF_NOSEEK);
     if (type != HOST_TYPE_FILE) stream->flags |= kDeviceStream;
     if (type == HOST_TYPE_DEVICE) stream->buffering = _IOLBF;
   }

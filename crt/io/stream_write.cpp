@@ -112,7 +112,7 @@ bool may_write(FILE* stream) {
 
 bool begin_writing(FILE* stream) {
   if (may_write(stream)) return true;
-  stream->state |= kInError;
+  stream->set_error();
   return false;
 }
 
@@ -128,16 +128,23 @@ int _write_fmt_stream(const void* data, FILE* stream, size_t size) {
   return begin_writing(stream) && write_bytes(stream, data, size) == size ? size : -1;
 }
 
+// fputc when the byte cannot simply be stored. The caller holds the stream's own lock.
+[[gnu::noinline]] static int fputc_slowly(char byte, FILE* stream) {
+  stream->orient_bytes();
+  FileLock lock(stream);
+  return lock && begin_writing(stream) ? _putbyte_stream(byte, stream) : EOF;
+}
+
 extern "C" int fputc(int c, FILE* stream) {
   Guard guard;
-  stream->orient_bytes();
-  StreamLock lock(stream, "fputc");
+  ScopedLock lock(stream->lock, "fputc");
   if (!lock) return EOF;
   char byte = c;
+  // A stream being written has its orientation; one with room has a buffer, so it is no memory stream.
   if (stream->is_writing() && !stream->in_error() && stream->room() &&
       (byte != '\n' || stream->buffering == _IOFBF)) [[likely]]
     return *stream->cursor++ = byte;
-  return begin_writing(stream) ? _putbyte_stream(byte, stream) : EOF;
+  return fputc_slowly(byte, stream);
 }
 
 extern "C" int putchar(int c) { return fputc(c, stdout); }

@@ -7,6 +7,18 @@
 
 static bool holds(Word word, char byte) { return zero_bytes(word ^ byte * kEachByte); }
 
+// A word is looked at byte by byte only when it holds a byte below 14, which in text is nearly always a line
+// end or a tab.
+const char* find_line_end(const char* text, const char* end) {
+  constexpr Word kAboveCr = ('\r' + 1) * kEachByte;
+  for (; end - text >= ptrdiff_t(sizeof(Word)); text += sizeof(Word))
+    if (Word word = word_at(text); (word - kAboveCr) & ~word & kEachByte << 7)
+      for (size_t i = 0; i < sizeof(Word); ++i)
+        if (text[i] == '\r' || text[i] == '\n') return text + i;
+  while (text != end && *text != '\r' && *text != '\n') ++text;
+  return text;
+}
+
 size_t collapse_line_ends(char* text, size_t length) {
   char* out = static_cast<char*>(memchr(text, '\r', length));
   if (!out) return length;

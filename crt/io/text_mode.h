@@ -3,6 +3,9 @@
 
 constexpr char kCtrlZ = 26;
 
+// The first CR or LF in [text, end), or `end`.
+const char* find_line_end(const char* text, const char* end);
+
 // Turns each CR LF into LF, in place. Gives the new length.
 size_t collapse_line_ends(char* text, size_t length);
 

@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <process.h>
 #include <qel/sys.h>
 #include <share.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -141,6 +143,24 @@ TEST(devices) {
   CHECK_FAILS(_lseek(handle, 0, SEEK_SET), -1, ERT_HOSTERR);
   CHECK_EQ(_doserrno, HOST_ERROR_SEEK_ON_DEVICE);
   CHECK_FAILS(_write(_open("/dev/null", O_RDONLY), "x", 1), -1, EBADF);
+}
+
+/* Run with a pipe that holds "ab", Ctrl-Z, "cd" as standard input. */
+SCENARIO(standard_input_from_a_pipe) {
+  char text[8];
+  CHECK_EQ(_get_handle_flags(0), HF_TEXT | HF_NOSEEK);
+  CHECK(_fileno(stdin) == 0 && _get_handle_flags(0) == (HF_TEXT | HF_NOSEEK));
+  CHECK_EQ(_read(0, text, sizeof text), 2);
+  CHECK_EQ(_read(0, text, sizeof text), 0);
+}
+
+TEST(a_standard_handle_that_is_a_pipe_keeps_the_rules_of_a_device) {
+  int saved = _dup(0), input = pipe_holding("ab\32cd");
+  _dup2(input, 0);
+  _close(input);
+  CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], "n", "standard_input_from_a_pipe", NULL), 0);
+  _dup2(saved, 0);
+  _close(saved);
 }
 
 TEST(the_handle_limit_is_raised_on_demand) {

@@ -126,6 +126,33 @@ TEST(a_pipe_ends_at_its_first_ctrl_z_and_has_no_position) {
   }
 }
 
+TEST(a_read_loop_that_flushes_every_stream_takes_each_line_once) {
+  FILE* stream = holding("one\ntwo\r\nthree\n", "r");
+  int lines = 0;
+  while (lines < 5 && fgets(buffer, sizeof buffer, stream) && fflush(NULL) == 0) ++lines;
+  CHECK_EQ(lines, 3);
+  CHECK_EQ(ftell(stream), 15);
+}
+
+/* A program flushes every stream to push its output out; what a pipe has sent must not be lost by that. */
+TEST(flushing_every_stream_keeps_what_a_pipe_has_sent) {
+  enum { kPipe = 42 };
+  for (int buffered = 0; buffered < 2; ++buffered) {
+    int ends[2];
+    linux_call(kPipe, (long)ends, 0, 0);
+    FILE* stream = _fdopen(ends[0], "r");
+    if (!buffered) setbuf(stream, NULL);
+    _write(ends[1], "ab\r\ncd", 6);
+    _close(ends[1]);
+    CHECK(fgetc(stream) == 'a' && ungetc('x', stream) == 'x');
+    CHECK(fflush(NULL) == 0 && fgetc(stream) == 'x' && fgetc(stream) == 'b');
+    CHECK(fflush(NULL) == 0 && fgetc(stream) == '\n');
+    CHECK_EQ(fflush(stream), 0);
+    CHECK_EQ(fgetc(stream), buffered ? EOF : 'c');
+    fclose(stream);
+  }
+}
+
 TEST(wide_characters_of_one_byte) {
   wchar_t line[8];
   FILE* stream = holding("", "w+");

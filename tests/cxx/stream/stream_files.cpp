@@ -155,3 +155,19 @@ TEST(over_a_c_stream) {
   CHECK_STR(read_file("c", 0), "xy23z5");
   fclose(file);
 }
+
+// The C stream's positions are offsets in the file whatever its line ends, so input is never read twice.
+TEST(over_a_c_text_stream_with_bare_line_feeds) {
+  write_file("lf", "one\ntwo\r\nthree\nfour", 19);
+  FILE* file = fopen("lf", "r");
+  {
+    stdiostream base(file);
+    iostream stream(base.rdbuf());
+    char word[8];
+    CHECK(stream >> word && stream.tellg() == 3 && stream.tellg() == ftell(file));
+    CHECK(stream >> word && strcmp(word, "two") == 0 && stream.sync() == 0 && ftell(file) == 8);
+    CHECK(stream.seekg(2, ios::cur) && stream >> word && strcmp(word, "hree") == 0);
+    CHECK(stream >> word && strcmp(word, "four") == 0);
+  }
+  fclose(file);
+}
