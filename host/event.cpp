@@ -11,8 +11,8 @@
 namespace {
 
 struct Event {
-  unsigned state;  // a futex: odd while posted; each post and each reset adds 1
-  unsigned waiters;
+  unsigned state;     // a futex: odd while posted; each post and each reset adds 1
+  unsigned sleepers;  // threads that are in, or about to enter, the futex wait
 };
 
 struct PrivateEvent : Event {
@@ -45,6 +45,8 @@ SharedEvent** shared_link(HostEventSem handle) {
 PrivateEvent* find_private(HostEventSem handle) {
   return handle < kMaxPrivateEvents && load(private_events[handle].users) ? &private_events[handle] : nullptr;
 }
+
+Futex futex_kind(HostEventSem handle) { return handle & kSharedBit ? Futex::kShared : Futex::kPrivate; }
 
 Event* find(HostEventSem handle) {
   if (!(handle & kSharedBit)) return find_private(handle);
@@ -153,7 +155,7 @@ HostError HostCloseEventSem(HostEventSem handle) {
 HostError HostPostEventSem(HostEventSem handle) {
   Event* event = find(handle);
   if (!event) return HOST_ERROR_BAD_HANDLE;
-  if (set_posted(*event, true) && load(event->waiters)) wake_all(event->state);
+  if (set_posted(*event, true) && load(event->sleepers)) wake_all(event->state, futex_kind(handle));
   return HOST_OK;
 }
 
@@ -171,10 +173,16 @@ HostError HostWaitEventSem(HostEventSem handle, long milliseconds) {
   if (state & 1) return HOST_OK;
   if (!(handle & kSharedBit) && termination_urgency() == kAllStopped) return HOST_ERROR_ABANDONED;
 
-  // A handler that jumps out leaves `waiters` too high, which costs later posts only a needless wake.
+  if (milliseconds == 0) return HOST_ERROR_TIMEOUT;
+
+  // A post that comes while the thread spins finds no sleeper, and makes no system call. One that comes
+  // later sees `sleepers` raised, or else changes `state` before the futex wait can begin: each side reads
+  // what the other has written.
   Deadline deadline(milliseconds);
-  __atomic_add_fetch(&event->waiters, 1, __ATOMIC_SEQ_CST);
-  while (load(event->state) == state && deadline.wait(event->state, state)) continue;
-  __atomic_sub_fetch(&event->waiters, 1, __ATOMIC_SEQ_CST);
+  if (spin_until([&] { return load(event->state) != state; })) return HOST_OK;
+  // A handler that jumps out leaves `sleepers` too high, which costs later posts only a needless wake.
+  __atomic_add_fetch(&event->sleepers, 1, __ATOMIC_SEQ_CST);
+  while (load(event->state) == state && deadline.wait(event->state, state, futex_kind(handle))) continue;
+  __atomic_sub_fetch(&event->sleepers, 1, __ATOMIC_SEQ_CST);
   return load(event->state) == state ? HOST_ERROR_TIMEOUT : HOST_OK;
 }

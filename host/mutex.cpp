@@ -23,9 +23,10 @@ Mutex* find(HostMutexSem handle) {
 
 bool is_available(unsigned owner) { return owner == kFree || owner == kAbandoned; }
 
+// Every sleeper looks again after it wakes, and sleeps again unless it takes the mutex, so one is enough.
 void give_up(Mutex& mutex, unsigned state) {
   store(mutex.owner, state);
-  if (load(mutex.waiters)) wake_all(mutex.owner);
+  if (load(mutex.waiters)) wake_one(mutex.owner);
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ HostError HostRequestMutexSem(HostMutexSem handle, long milliseconds) {
     ++mutex->depth;
     return HOST_OK;
   }
+  bool may_spin = milliseconds != 0;  // once: after a sleep the thread would only go on losing races
   for (Deadline deadline(milliseconds);;) {
     unsigned owner = load(mutex->owner);
     // An owner that the end of the process has stopped will never release it.
@@ -69,6 +71,10 @@ HostError HostRequestMutexSem(HostMutexSem handle, long milliseconds) {
       if (!__sync_bool_compare_and_swap(&mutex->owner, owner, HostThread.id)) continue;
       mutex->depth = 1;
       return owner == kFree ? HOST_OK : HOST_ERROR_ABANDONED;
+    }
+    if (may_spin) {
+      may_spin = false;
+      if (spin_until([&] { return is_available(load(mutex->owner)); })) continue;
     }
     __atomic_add_fetch(&mutex->waiters, 1, __ATOMIC_SEQ_CST);
     bool in_time = deadline.wait(mutex->owner, owner);

@@ -102,15 +102,25 @@ int64_t Deadline::now_ns() {
   return now.tv_sec * kNsPerSecond + now.tv_nsec;
 }
 
-bool Deadline::wait(const unsigned& word, unsigned value) const {
+static int futex_operation(int operation, Futex kind) {
+  return kind == Futex::kPrivate ? operation | FUTEX_PRIVATE_FLAG : operation;
+}
+
+bool Deadline::wait(const unsigned& word, unsigned value, Futex kind) const {
   timespec left;
   if (end_ != kNever) {
     int64_t ns = end_ - now_ns();
     if (ns <= 0) return false;
     left = {time_t(ns / kNsPerSecond), long(ns % kNsPerSecond)};
   }
-  system_call(SYS_futex, &word, FUTEX_WAIT, value, end_ == kNever ? nullptr : &left);
+  system_call(SYS_futex, &word, futex_operation(FUTEX_WAIT, kind), value, end_ == kNever ? nullptr : &left);
   return true;
 }
 
-void wake_all(const unsigned& word) { system_call(SYS_futex, &word, FUTEX_WAKE, INT_MAX); }
+void wake_all(const unsigned& word, Futex kind) {
+  system_call(SYS_futex, &word, futex_operation(FUTEX_WAKE, kind), INT_MAX);
+}
+
+void wake_one(const unsigned& word, Futex kind) {
+  system_call(SYS_futex, &word, futex_operation(FUTEX_WAKE, kind), 1);
+}

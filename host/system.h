@@ -52,6 +52,9 @@ int make_private(int descriptor);
 // Milliseconds on the monotonic clock.
 uint64_t now_ms();
 
+// A futex word that other processes map as well needs the kernel's slower, shared kind.
+enum class Futex { kPrivate, kShared };
+
 // A moment to stop waiting at.
 class Deadline {
  public:
@@ -59,7 +62,7 @@ class Deadline {
       : end_(milliseconds < 0 ? kNever : now_ns() + milliseconds * kNsPerMs) {}
 
   // Sleeps while `word` holds `value`; may return early. False once the deadline has passed.
-  bool wait(const unsigned& word, unsigned value) const;
+  bool wait(const unsigned& word, unsigned value, Futex kind = Futex::kPrivate) const;
 
  private:
   static constexpr int64_t kNever = -1, kNsPerMs = 1'000'000;
@@ -67,7 +70,8 @@ class Deadline {
   int64_t end_;
 };
 
-void wake_all(const unsigned& word);
+void wake_all(const unsigned& word, Futex kind = Futex::kPrivate);
+void wake_one(const unsigned& word, Futex kind = Futex::kPrivate);
 
 template <class T>
 T load(const T& shared) {
@@ -77,6 +81,19 @@ T load(const T& shared) {
 template <class T, class V>
 void store(T& shared, V value) {
   __atomic_store_n(&shared, value, __ATOMIC_SEQ_CST);
+}
+
+// Spins for `done` to hold, about 25 us on the processors we measured, before the caller sleeps on a
+// futex: a wait that ends here costs neither side a system call, and a sleep and its wake-up cost more.
+// Gives the last value of `done()`.
+template <class Condition>
+bool spin_until(Condition done) {
+  constexpr unsigned kSpins = 1000;
+  for (unsigned spin = 0; spin < kSpins; ++spin) {
+    if (done()) return true;
+    __builtin_ia32_pause();
+  }
+  return done();
 }
 
 #pragma GCC visibility pop
