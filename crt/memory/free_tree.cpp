@@ -1,6 +1,11 @@
 // Blocks of one size are common, and order by size alone would leave them in long chains. So every
 // operation pairs up the equal nodes on its path, lifting the second above the first, the fourth above the
 // third and so on, which halves the path as splaying does.
+//
+// Each walk is a chain of dependent loads, one link a level. The walks below hold the link that they stand
+// on in registers, read each link once, and store a link only where it changes, or where telling whether it
+// changes would cost a branch that the addresses make unpredictable. The sides are template arguments
+// wherever the code knows them, so that a child is a constant offset.
 #include "memory/free_tree.h"
 
 namespace {
@@ -9,42 +14,90 @@ constexpr Side other(Side side) { return Side(side ^ 1); }
 
 TreeLink& child(TreeLink link, Side side) { return link.node->child[side]; }
 
-// Lifts the child on `side` above its parent.
-void lift(TreeLink& link, Side side) {
+// Lifts the child on `side` above its parent, which `link` holds. Gives the lifted child.
+template <Side kSide>
+TreeLink lift(TreeLink& link) {
+  TreeLink parent = link, lifted = child(parent, kSide);
+  child(parent, kSide) = child(lifted, other(kSide));
+  child(lifted, other(kSide)) = parent;
+  return link = lifted;
+}
+
+// The same for a side that is known only at run time.
+TreeLink lift(TreeLink& link, Side side) {
   TreeLink parent = link, lifted = child(parent, side);
   child(parent, side) = child(lifted, other(side));
   child(lifted, other(side)) = parent;
-  link = lifted;
+  return link = lifted;
 }
 
 // Follows the spine on `side` as far as its nodes have at least `need` bytes, pairing as it goes.
 template <Side kSide>
 TreeLink* descend_spine(TreeLink* link, size_t need) {
-  for (;; link = &child(*link, kSide)) {
-    if (child(*link, kSide).size == link->size) lift(*link, kSide);
-    if (child(*link, kSide).size < need) return link;
+  for (TreeLink node = *link;;) {
+    TreeLink next = child(node, kSide);
+    if (next.size == node.size) [[unlikely]]
+      next = child(node = lift<kSide>(*link), kSide);
+    if (next.size < need) return link;
+    link = &child(node, kSide);
+    node = next;
   }
 }
 
-// Lowers the node at `link` past its child on `side`, and past the whole run of that child's size which
-// leads back towards the node. Gives the node's new link.
-TreeLink* _tree_delete(TreeLink* link, Side side) {
-  TreeLink node = *link, next = child(node, side);
-  Side facing = other(side);
-  size_t run = next.size;
-  do {
-    *link = next;
-    if (child(next, facing).size == run) lift(*link, facing);
-    link = &child(*link, facing);
-    next = *link;
-  } while (next.size == run);
-  child(node, side) = next;
-  *link = node;
-  return link;
+// A choice that the addresses make unpredictable, which the compiler is free to make without a branch.
+template <class T>
+T select(bool first, T a, T b) {
+  return first ? a : b;
 }
 
-Side larger_side(TreeLink link) {
-  return child(link, kLeft).size >= child(link, kRight).size ? kLeft : kRight;
+TreeLink select(bool first, TreeLink a, TreeLink b) {
+  return {select(first, a.size, b.size), select(first, a.node, b.node)};
+}
+
+// Lowers a node past its child `below` on `side`, and past the whole run of that child's size which leads
+// back towards the node, whose place `link` is. The child, or the top of each pair of the run, takes that
+// place; `below` becomes what the node takes over, and the result is the node's new place.
+template <Side kSide>
+[[gnu::always_inline]] inline TreeLink* lower(TreeLink* link, TreeLink& below) {
+  constexpr Side kFacing = other(kSide);
+  TreeLink top = *link = below;
+  size_t run = top.size;
+  for (TreeLink next; (next = child(top, kFacing)).size == run;) {
+    top = child(lift<kFacing>(*link), kFacing);
+    link = &child(next, kFacing);
+    if (top.size != run) {
+      below = top;
+      return link;
+    }
+  }
+  below = child(top, kFacing);
+  return &child(top, kFacing);
+}
+
+// Lowers the node whose subtrees are `left` and `right` past the larger one, the left one when they are
+// equal.
+[[gnu::always_inline]] inline TreeLink* lower_past_larger(TreeLink* link, TreeLink& left, TreeLink& right) {
+  return left.size >= right.size ? lower<kLeft>(link, left) : lower<kRight>(link, right);
+}
+
+// Takes the low `need` bytes of the block at `link` out of the tree. The rest, if any, stays free.
+[[gnu::always_inline]] inline void take(TreeLink* link, size_t need) {
+  TreeLink block = *link;
+  // The block's own links are dead once it leaves or shrinks, so its subtrees are kept here.
+  TreeLink left = child(block, kLeft), right = child(block, kRight);
+  size_t rest = block.size - need;
+  if (rest == 0) {
+    while (left && right) link = lower_past_larger(link, left, right);
+    *link = left ? left : right;
+    return;
+  }
+  char marker = block.node->marker;  // the remainder's node may cover it
+  while (max(left.size, right.size) > rest) link = lower_past_larger(link, left, right);
+  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
+  child(remainder, kLeft) = left;
+  child(remainder, kRight) = right;
+  if (rest > kBlockUnit) remainder.node->marker = marker;
+  *link = remainder;
 }
 
 // Two trees being built from the nodes of one path: those below a block, and those above it.
@@ -74,17 +127,17 @@ class Insertion {
  public:
   Insertion(TreeLink& root, TreeLink block) : root_(root), block_(block) {}
 
-  bool run() {
+  [[gnu::always_inline]] bool run() {
     TreeLink* link = &root_;
     size_t size_above = SIZE_MAX;
-    while (link->size > block_.size) {
-      if (touches(*link)) [[unlikely]]
+    for (TreeLink node = *link; node.size > block_.size; node = *link) {
+      if (touches(node)) [[unlikely]]
         return merge_in_place(link, size_above);
-      TreeLink* next = &child(*link, side_of(*link));
-      if (next->size == link->size) [[unlikely]] {
+      TreeLink* next = &child(node, side_of(node));
+      if (next->size == node.size) [[unlikely]] {
         if (!(next = rebuild_run(link))) return merge_in_place(link, size_above);
       }
-      size_above = link->size;
+      size_above = node.size;
       link = next;
     }
     return split_at(link, size_above);
@@ -94,11 +147,11 @@ class Insertion {
   // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
   // unpredictable.
   bool touches(TreeLink link) const { return block_.end() - link.start() <= block_.size + link.size; }
-  Side side_of(TreeLink link) const { return block_.start() < link.start() ? kLeft : kRight; }
+  Side side_of(TreeLink link) const { return Side(block_.start() >= link.start()); }
 
   // Brings the last node of a run of equal sizes to the top of it. Gives the link at which the descent goes
   // on, or null when that node touches the block.
-  TreeLink* rebuild_run(TreeLink* link) {
+  [[gnu::noinline]] TreeLink* rebuild_run(TreeLink* link) {
     Parts parts;
     TreeLink* single = nullptr;  // where the previous node was linked, if by itself
     Side came_by = kLeft;
@@ -124,31 +177,53 @@ class Insertion {
   }
 
   // The block becomes the node at `link`, above the two halves of what was there.
-  bool split_at(TreeLink* link, size_t size_above) {
+  //
+  // Whether a node is lifted above its parent is as unpredictable as anything here, so it decides only what
+  // is stored, never what runs. A lift does not change which nodes the walk visits: the lifted child's own
+  // child on the block's side is where it goes on either way. Each node is stored at the end of its half;
+  // one that is lifted takes its parent's place there instead, the parent becomes its child away from the
+  // block, and the parent's link towards the block takes the subtree that the node had away from it.
+  [[gnu::always_inline]] bool split_at(TreeLink* link, size_t size_above) {
+    // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
+    constexpr size_t kNoLift = 2;
     Parts parts;
+    TreeLink* parent_place = nullptr;
+    _HeapFreeNode* parent = nullptr;
+    size_t lifts_when = kNoLift;  // the size and side that lift a node above the last one
     TreeLink node = *link;
     while (node && !touches(node)) {
-      Side side = side_of(node);
-      if (TreeLink next = child(node, side);
-          next.size == node.size && !touches(next) && side_of(next) == side)
-        lift(node, side);
-      parts.add(node, side);
-      node = child(node, side);
+      Side side = side_of(node), away = other(side);
+      TreeLink next = child(node, side), outer = child(node, away);
+      bool lifted = (node.size | side) == lifts_when;
+      TreeLink* end = parts.attach[away];
+      *end = select(lifted, outer, node);
+      *select(lifted, parent_place, end) = node;
+      child(node, away) = select(lifted, {node.size, parent}, outer);
+      lifts_when = select(lifted, kNoLift, node.size | side);
+      parent_place = end;
+      parent = node.node;
+      parts.attach[away] = &child(node, side);
+      node = next;
     }
-    if (node) {
-      parts.close_with(node);
-      if (!absorb(node, parts.attach[kLeft], parts.attach[kRight])) {
-        _tree_merge(link, node, parts.root[kLeft], parts.root[kRight]);
-        return false;
-      }
-    } else {
-      *parts.attach[kLeft] = *parts.attach[kRight] = {};
+    if (node) [[unlikely]]
+      return split_at_neighbour(link, size_above, node, parts);
+    *parts.attach[kLeft] = *parts.attach[kRight] = {};
+    parts.hang_under(block_);
+    return settle(link, size_above);
+  }
+
+  // The end of split_at where the path meets a node that touches the block.
+  [[gnu::noinline]] bool split_at_neighbour(TreeLink* link, size_t size_above, TreeLink node, Parts& parts) {
+    parts.close_with(node);
+    if (!absorb(node, parts.attach[kLeft], parts.attach[kRight])) {
+      _tree_merge(link, node, parts.root[kLeft], parts.root[kRight]);
+      return false;
     }
     parts.hang_under(block_);
     return settle(link, size_above);
   }
 
-  bool merge_in_place(TreeLink* link, size_t size_above) {
+  [[gnu::always_inline]] bool merge_in_place(TreeLink* link, size_t size_above) {
     TreeLink node = *link;
     if (!absorb(node, &child(node, kLeft), &child(node, kRight))) return false;
     TreeLink left = child(node, kLeft), right = child(node, kRight);
@@ -189,9 +264,14 @@ class Insertion {
   bool settle(TreeLink* link, size_t size_above) {
     *link = block_;
     if (block_.size > kBlockUnit) block_.node->marker = kDirtyMarker;
-    if (block_.size <= size_above) return true;
+    if (block_.size <= size_above) [[likely]]
+      return true;
+    return lift_block();
+  }
 
-    link = &root_;
+  // The block moves up to the first link on its path that is not larger than it.
+  [[gnu::noinline]] bool lift_block() {
+    TreeLink* link = &root_;
     while (link->size > block_.size) link = &child(*link, side_of(*link));
     Parts parts;
     for (TreeLink node = *link; node.node != block_.node; node = child(node, side_of(node)))
@@ -208,25 +288,14 @@ class Insertion {
 
 }  // namespace
 
-TreeLink* _tree_search(TreeLink& root, size_t need) { return descend_spine<kLeft>(&root, need); }
-
-void _tree_take(TreeLink* link, size_t need) {
-  TreeLink block = *link;
-  size_t rest = block.size - need;
-  if (rest == 0) {
-    while (child(block, kLeft) && child(block, kRight)) link = _tree_delete(link, larger_side(block));
-    *link = child(block, child(block, kLeft) ? kLeft : kRight);
-    return;
-  }
-  while (child(block, larger_side(block)).size > rest) link = _tree_delete(link, larger_side(block));
-  _HeapFreeNode old = *block.node;  // the remainder's node may cover the marker
-  *link = {rest, at<_HeapFreeNode>(block.node, need)};
-  child(*link, kLeft) = old.child[kLeft];
-  child(*link, kRight) = old.child[kRight];
-  if (rest > kBlockUnit) link->node->marker = old.marker;
+void* _tree_allocate(TreeLink& root, size_t need) {
+  TreeLink* link = descend_spine<kLeft>(&root, need);
+  void* start = link->node;
+  take(link, need);
+  return start;
 }
 
-[[gnu::flatten]] bool _tree_insert(TreeLink& root, TreeLink block) { return Insertion(root, block).run(); }
+bool _tree_insert(TreeLink& root, TreeLink block) { return Insertion(root, block).run(); }
 
 void _tree_merge(TreeLink* link, TreeLink middle, TreeLink lower, TreeLink upper) {
   while (middle ? max(lower.size, upper.size) > middle.size : lower && upper) {

@@ -27,11 +27,9 @@ struct _HeapFreeNode {
   char marker;  // only in blocks larger than kBlockUnit
 };
 
-// The link of the lowest block that has at least `need` bytes. The root has that many.
-TreeLink* _tree_search(TreeLink& root, size_t need);
-
-// Takes the low `need` bytes of the block at `link` out of the tree. The rest, if any, stays free.
-void _tree_take(TreeLink* link, size_t need);
+// Takes the low `need` bytes of the lowest block that has at least that many out of the tree, and gives
+// their address. The root has that many. The rest of the block, if any, stays free.
+void* _tree_allocate(TreeLink& root, size_t need);
 
 // Adds a block and merges it with its free neighbours. False, with no block changed, if it overlaps one.
 bool _tree_insert(TreeLink& root, TreeLink block);
