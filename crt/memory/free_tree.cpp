@@ -31,14 +31,15 @@ TreeLink lift(TreeLink& link, Side side) {
   return link = lifted;
 }
 
-// Follows the spine on `side` as far as its nodes have at least `need` bytes, pairing as it goes.
+// Follows the spine on `side` from `link` as far as its nodes have at least `need` bytes, pairing as it goes.
+// Leaves `link` at the last of them and gives what it holds.
 template <Side kSide>
-TreeLink* descend_spine(TreeLink* link, size_t need) {
+[[gnu::always_inline]] inline TreeLink descend_spine(TreeLink*& link, size_t need) {
   for (TreeLink node = *link;;) {
     TreeLink next = child(node, kSide);
     if (next.size == node.size) [[unlikely]]
       next = child(node = lift<kSide>(*link), kSide);
-    if (next.size < need) return link;
+    if (next.size < need) return node;
     link = &child(node, kSide);
     node = next;
   }
@@ -80,9 +81,8 @@ template <Side kSide>
   return left.size >= right.size ? lower<kLeft>(link, left) : lower<kRight>(link, right);
 }
 
-// Takes the low `need` bytes of the block at `link` out of the tree. The rest, if any, stays free.
-[[gnu::always_inline]] inline void take(TreeLink* link, size_t need) {
-  TreeLink block = *link;
+// Takes the low `need` bytes of `block`, which `link` holds, out of the tree. The rest, if any, stays free.
+[[gnu::always_inline]] inline void take(TreeLink* link, TreeLink block, size_t need) {
   // The block's own links are dead once it leaves or shrinks, so its subtrees are kept here.
   TreeLink left = child(block, kLeft), right = child(block, kRight);
   size_t rest = block.size - need;
@@ -234,26 +234,26 @@ class Insertion {
 
   // Grows the block by `node`, and by its neighbour on the other side, which can only be in the subtree of
   // `node` that faces the block. False for an overlap.
-  bool absorb(TreeLink node, TreeLink* left, TreeLink* right) {
+  [[gnu::always_inline]] bool absorb(TreeLink node, TreeLink* left, TreeLink* right) {
     TreeLink merged = {block_.size + node.size, block_.node};
     if (node.end() == block_.start()) {
       merged.node = node.node;
       if (*right) {
-        TreeLink& next = *descend_spine<kLeft>(right, 1);
+        TreeLink next = descend_spine<kLeft>(right, 1);
         if (next.start() < block_.end()) return false;
         if (next.start() == block_.end()) {
           merged.size += next.size;
-          next = child(next, kRight);
+          *right = child(next, kRight);
         }
       }
     } else if (node.start() != block_.end()) {
       return false;
     } else if (*left) {
-      TreeLink& previous = *descend_spine<kRight>(left, 1);
+      TreeLink previous = descend_spine<kRight>(left, 1);
       if (previous.end() > block_.start()) return false;
       if (previous.end() == block_.start()) {
         merged = {merged.size + previous.size, previous.node};
-        previous = child(previous, kLeft);
+        *left = child(previous, kLeft);
       }
     }
     block_ = merged;
@@ -289,10 +289,10 @@ class Insertion {
 }  // namespace
 
 void* _tree_allocate(TreeLink& root, size_t need) {
-  TreeLink* link = descend_spine<kLeft>(&root, need);
-  void* start = link->node;
-  take(link, need);
-  return start;
+  TreeLink* link = &root;
+  TreeLink block = descend_spine<kLeft>(link, need);
+  take(link, block, need);
+  return block.node;
 }
 
 bool _tree_insert(TreeLink& root, TreeLink block) { return Insertion(root, block).run(); }
