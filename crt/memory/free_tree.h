@@ -80,16 +80,6 @@ template <Side kSide>
   }
 }
 
-// A choice that the addresses make unpredictable, which the compiler is free to make without a branch.
-template <class T>
-T select(bool first, T a, T b) {
-  return first ? a : b;
-}
-
-inline TreeLink select(bool first, TreeLink a, TreeLink b) {
-  return {select(first, a.size, b.size), select(first, a.node, b.node)};
-}
-
 // Lowers a node past its child `below` on `side`, and past the whole run of that child's size which leads
 // back towards the node, whose place `link` is. The child, or the top of each pair of the run, takes that
 // place; `below` becomes what the node takes over, and the result is the node's new place.
@@ -204,10 +194,10 @@ class Insertion {
       TreeLink next = child(node, side), outer = child(node, away);
       bool lifted = (node.size | side) == lifts_when;
       TreeLink* end = parts.attach[away];
-      *end = select(lifted, outer, node);
-      *select(lifted, parent_place, end) = node;
-      child(node, away) = select(lifted, {node.size, parent}, outer);
-      lifts_when = select(lifted, kNoLift, node.size | side);
+      *end = lifted ? outer : node;
+      *(lifted ? parent_place : end) = node;
+      child(node, away) = lifted ? TreeLink{node.size, parent} : outer;
+      lifts_when = lifted ? kNoLift : node.size | side;
       parent_place = end;
       parent = node.node;
       parts.attach[away] = &child(node, side);
