@@ -177,10 +177,10 @@ class Insertion {
   // The block becomes the node at `link`, above the two halves of what was there.
   //
   // Whether a node is lifted above its parent is as unpredictable as anything here, so it decides only what
-  // is stored, never what runs. A lift does not change which nodes the walk visits: the lifted child's own
-  // child on the block's side is where it goes on either way. Each node is stored at the end of its half;
-  // one that is lifted takes its parent's place there instead, the parent becomes its child away from the
-  // block, and the parent's link towards the block takes the subtree that the node had away from it.
+  // is stored, never where the walk goes. A lift does not change which nodes the walk visits: the lifted
+  // child's own child on the block's side is where it goes on either way. Each node is stored at the end of
+  // its half; one that is lifted takes its parent's place there instead, the parent becomes its child away
+  // from the block, and the parent's link towards the block takes the subtree that the node had away from it.
   [[gnu::always_inline]] bool split_at(TreeLink* link, size_t size_above) {
     // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
     constexpr size_t kNoLift = 2;
