@@ -50,15 +50,6 @@ constexpr Side other(Side side) { return Side(side ^ 1); }
 inline TreeLink& child(TreeLink link, Side side) { return link.node->child[side]; }
 
 // Lifts the child on `side` above its parent, which `link` holds. Gives the lifted child.
-template <Side kSide>
-TreeLink lift(TreeLink& link) {
-  TreeLink parent = link, lifted = child(parent, kSide);
-  child(parent, kSide) = child(lifted, other(kSide));
-  child(lifted, other(kSide)) = parent;
-  return link = lifted;
-}
-
-// The same for a side that is known only at run time.
 inline TreeLink lift(TreeLink& link, Side side) {
   TreeLink parent = link, lifted = child(parent, side);
   child(parent, side) = child(lifted, other(side));
@@ -73,7 +64,7 @@ template <Side kSide>
   for (TreeLink node = *link;;) {
     TreeLink next = child(node, kSide);
     if (next.size == node.size) [[unlikely]]
-      next = child(node = lift<kSide>(*link), kSide);
+      next = child(node = lift(*link, kSide), kSide);
     if (next.size < need) return node;
     link = &child(node, kSide);
     node = next;
@@ -89,7 +80,7 @@ template <Side kSide>
   TreeLink top = *link = below;
   size_t run = top.size;
   for (TreeLink next; (next = child(top, kFacing)).size == run;) {
-    top = child(lift<kFacing>(*link), kFacing);
+    top = child(lift(*link, kFacing), kFacing);
     link = &child(next, kFacing);
     if (top.size != run) {
       below = top;
