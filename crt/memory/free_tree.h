@@ -92,9 +92,18 @@ template <Side kSide>
 }
 
 // Lowers the node whose subtrees are `left` and `right` past the larger one, the left one when they are
-// equal.
+// equal. Which is larger is a coin toss, so a step that meets no run of equal sizes chooses by value.
 [[gnu::always_inline]] inline TreeLink* lower_past_larger(TreeLink* link, TreeLink& left, TreeLink& right) {
-  return left.size >= right.size ? lower<kLeft>(link, left) : lower<kRight>(link, right);
+  bool to_right = left.size < right.size;
+  TreeLink top = to_right ? right : left;
+  Side facing = to_right ? kLeft : kRight;
+  TreeLink next = child(top, facing);
+  if (next.size == top.size) [[unlikely]]
+    return to_right ? lower<kRight>(link, right) : lower<kLeft>(link, left);
+  *link = top;
+  left = to_right ? left : next;
+  right = to_right ? next : right;
+  return &child(top, facing);
 }
 
 // Takes the low `need` bytes of `block`, which `link` holds, out of the tree. The rest, if any, stays free.
