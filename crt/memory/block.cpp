@@ -56,9 +56,7 @@ void* _heap_alloc_block(_HeapControl* heap, size_t size) {
   }
   heap->in_use += need;
 
-  TreeLink* link = _tree_search(heap->root, need);
-  void* start = link->node;
-  _tree_take(link, need);
+  void* start = _tree_allocate(heap->root, need);
   if (!tracked) return &(*static_cast<BlockHeader*>(start) = {size, heap}) + 1;
 
   ++heap->allocations;

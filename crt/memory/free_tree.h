@@ -27,17 +27,256 @@ struct _HeapFreeNode {
   char marker;  // only in blocks larger than kBlockUnit
 };
 
-// The link of the lowest block that has at least `need` bytes. The root has that many.
-TreeLink* _tree_search(TreeLink& root, size_t need);
-
-// Takes the low `need` bytes of the block at `link` out of the tree. The rest, if any, stays free.
-void _tree_take(TreeLink* link, size_t need);
-
-// Adds a block and merges it with its free neighbours. False, with no block changed, if it overlaps one.
-bool _tree_insert(TreeLink& root, TreeLink block);
-
 // Joins two subtrees into `link`, around `middle` unless that is empty.
 void _tree_merge(TreeLink* link, TreeLink middle, TreeLink lower, TreeLink upper);
 
 // The link of exactly this block, or null. Changes nothing.
 TreeLink* _tree_find(TreeLink& root, TreeLink block);
+
+// ---- The walks of allocation and free, inline in them ----
+//
+// Blocks of one size are common, and order by size alone would leave them in long chains. So every
+// operation pairs up the equal nodes on its path, lifting the second above the first, the fourth above the
+// third and so on, which halves the path as splaying does.
+//
+// Each walk is a chain of dependent loads, one link a level. The walks below hold the link that they stand
+// on in registers, read each link once, and store a link only where it changes, or where telling whether it
+// changes would cost a branch that the addresses make unpredictable. The sides are template arguments
+// wherever the code knows them, so that a child is a constant offset.
+namespace free_tree {
+
+constexpr Side other(Side side) { return Side(side ^ 1); }
+
+inline TreeLink& child(TreeLink link, Side side) { return link.node->child[side]; }
+
+// Lifts the child on `side` above its parent, which `link` holds. Gives the lifted child.
+inline TreeLink lift(TreeLink& link, Side side) {
+  TreeLink parent = link, lifted = child(parent, side);
+  child(parent, side) = child(lifted, other(side));
+  child(lifted, other(side)) = parent;
+  return link = lifted;
+}
+
+// Follows the spine on `side` from `link` as far as its nodes have at least `need` bytes, pairing as it goes.
+// Leaves `link` at the last of them and gives what it holds.
+template <Side kSide>
+[[gnu::always_inline]] inline TreeLink descend_spine(TreeLink*& link, size_t need) {
+  for (TreeLink node = *link;;) {
+    TreeLink next = child(node, kSide);
+    if (next.size == node.size) [[unlikely]]
+      next = child(node = lift(*link, kSide), kSide);
+    if (next.size < need) return node;
+    link = &child(node, kSide);
+    node = next;
+  }
+}
+
+// Lowers a node past its child `below` on `side`, and past the whole run of that child's size which leads
+// back towards the node, whose place `link` is. The child, or the top of each pair of the run, takes that
+// place; `below` becomes what the node takes over, and the result is the node's new place.
+template <Side kSide>
+[[gnu::always_inline]] inline TreeLink* lower(TreeLink* link, TreeLink& below) {
+  constexpr Side kFacing = other(kSide);
+  TreeLink top = *link = below;
+  size_t run = top.size;
+  for (TreeLink next; (next = child(top, kFacing)).size == run;) {
+    top = child(lift(*link, kFacing), kFacing);
+    link = &child(next, kFacing);
+    if (top.size != run) {
+      below = top;
+      return link;
+    }
+  }
+  below = child(top, kFacing);
+  return &child(top, kFacing);
+}
+
+// Lowers the node whose subtrees are `left` and `right` past the larger one, the left one when they are
+// equal. Which is larger is a coin toss, so a step that meets no run of equal sizes chooses by value.
+[[gnu::always_inline]] inline TreeLink* lower_past_larger(TreeLink* link, TreeLink& left, TreeLink& right) {
+  bool to_right = left.size < right.size;
+  TreeLink top = to_right ? right : left;
+  Side facing = to_right ? kLeft : kRight;
+  TreeLink next = child(top, facing);
+  if (next.size == top.size) [[unlikely]]
+    return to_right ? lower<kRight>(link, right) : lower<kLeft>(link, left);
+  *link = top;
+  left = to_right ? left : next;
+  right = to_right ? next : right;
+  return &child(top, facing);
+}
+
+// Takes the low `need` bytes of `block`, which `link` holds, out of the tree. The rest, if any, stays free.
+[[gnu::always_inline]] inline void take(TreeLink* link, TreeLink block, size_t need) {
+  // The block's own links are dead once it leaves or shrinks, so its subtrees are kept here.
+  TreeLink left = child(block, kLeft), right = child(block, kRight);
+  size_t rest = block.size - need;
+  if (rest == 0) {
+    while (left && right) link = lower_past_larger(link, left, right);
+    *link = left ? left : right;
+    return;
+  }
+  char marker = block.node->marker;  // the remainder's node may cover it
+  while (max(left.size, right.size) > rest) link = lower_past_larger(link, left, right);
+  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
+  child(remainder, kLeft) = left;
+  child(remainder, kRight) = right;
+  if (rest > kBlockUnit) remainder.node->marker = marker;
+  *link = remainder;
+}
+
+// Two trees being built from the nodes of one path: those below a block, and those above it.
+struct Parts {
+  TreeLink root[2] = {};
+  TreeLink* attach[2] = {&root[kLeft], &root[kRight]};
+
+  // `towards` is the side of the node on which the block lies.
+  void add(TreeLink link, Side towards) {
+    *attach[other(towards)] = link;
+    attach[other(towards)] = &child(link, towards);
+  }
+
+  // Ends both trees with the subtrees of `link`.
+  void close_with(TreeLink link) {
+    *attach[kLeft] = child(link, kLeft);
+    *attach[kRight] = child(link, kRight);
+  }
+
+  void hang_under(TreeLink link) {
+    child(link, kLeft) = root[kLeft];
+    child(link, kRight) = root[kRight];
+  }
+};
+
+class Insertion {
+ public:
+  Insertion(TreeLink& root, TreeLink block) : root_(root), block_(block) {}
+
+  [[gnu::always_inline]] bool run() {
+    TreeLink* link = &root_;
+    size_t size_above = SIZE_MAX;
+    for (TreeLink node = *link; node.size > block_.size; node = *link) {
+      if (touches(node)) [[unlikely]]
+        return merge_in_place(link, size_above);
+      TreeLink* next = &child(node, side_of(node));
+      if (next->size == node.size) [[unlikely]] {
+        if (!(next = rebuild_run(link))) return merge_in_place(link, size_above);
+      }
+      size_above = node.size;
+      link = next;
+    }
+    return split_at(link, size_above);
+  }
+
+ private:
+  // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
+  // unpredictable.
+  bool touches(TreeLink link) const { return block_.end() - link.start() <= block_.size + link.size; }
+  Side side_of(TreeLink link) const { return Side(block_.start() >= link.start()); }
+
+  // The block becomes the node at `link`, above the two halves of what was there.
+  //
+  // Whether a node is lifted above its parent is as unpredictable as anything here, so it decides only what
+  // is stored, never where the walk goes. A lift does not change which nodes the walk visits: the lifted
+  // child's own child on the block's side is where it goes on either way. Each node is stored at the end of
+  // its half; one that is lifted takes its parent's place there instead, the parent becomes its child away
+  // from the block, and the parent's link towards the block takes the subtree that the node had away from it.
+  [[gnu::always_inline]] bool split_at(TreeLink* link, size_t size_above) {
+    // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
+    constexpr size_t kNoLift = 2;
+    Parts parts;
+    TreeLink* parent_place = nullptr;
+    _HeapFreeNode* parent = nullptr;
+    size_t lifts_when = kNoLift;  // the size and side that lift a node above the last one
+    TreeLink node = *link;
+    while (node && !touches(node)) {
+      Side side = side_of(node), away = other(side);
+      TreeLink next = child(node, side), outer = child(node, away);
+      bool lifted = (node.size | side) == lifts_when;
+      TreeLink* end = parts.attach[away];
+      *end = lifted ? outer : node;
+      *(lifted ? parent_place : end) = node;
+      child(node, away) = lifted ? TreeLink{node.size, parent} : outer;
+      lifts_when = lifted ? kNoLift : node.size | side;
+      parent_place = end;
+      parent = node.node;
+      parts.attach[away] = &child(node, side);
+      node = next;
+    }
+    if (node) [[unlikely]]
+      return split_at_neighbour(link, size_above, node, parts);
+    *parts.attach[kLeft] = *parts.attach[kRight] = {};
+    parts.hang_under(block_);
+    return settle(link, size_above);
+  }
+
+  [[gnu::always_inline]] bool merge_in_place(TreeLink* link, size_t size_above) {
+    TreeLink node = *link;
+    if (!absorb(node, &child(node, kLeft), &child(node, kRight))) return false;
+    TreeLink left = child(node, kLeft), right = child(node, kRight);
+    child(block_, kLeft) = left;
+    child(block_, kRight) = right;
+    return settle(link, size_above);
+  }
+
+  // Grows the block by `node`, and by its neighbour on the other side, which can only be in the subtree of
+  // `node` that faces the block. False for an overlap.
+  [[gnu::always_inline]] bool absorb(TreeLink node, TreeLink* left, TreeLink* right) {
+    TreeLink merged = {block_.size + node.size, block_.node};
+    if (node.end() == block_.start()) {
+      merged.node = node.node;
+      if (*right) {
+        TreeLink next = descend_spine<kLeft>(right, 1);
+        if (next.start() < block_.end()) return false;
+        if (next.start() == block_.end()) {
+          merged.size += next.size;
+          *right = child(next, kRight);
+        }
+      }
+    } else if (node.start() != block_.end()) {
+      return false;
+    } else if (*left) {
+      TreeLink previous = descend_spine<kRight>(left, 1);
+      if (previous.end() > block_.start()) return false;
+      if (previous.end() == block_.start()) {
+        merged = {merged.size + previous.size, previous.node};
+        *left = child(previous, kLeft);
+      }
+    }
+    block_ = merged;
+    return true;
+  }
+
+  // Puts the block, whose children are set, at `link`, or higher up if it has outgrown that place.
+  bool settle(TreeLink* link, size_t size_above) {
+    *link = block_;
+    if (block_.size > kBlockUnit) block_.node->marker = kDirtyMarker;
+    if (block_.size <= size_above) [[likely]]
+      return true;
+    return lift_block();
+  }
+
+  // The cold ends of the walk, out of line.
+  TreeLink* rebuild_run(TreeLink* link);
+  bool split_at_neighbour(TreeLink* link, size_t size_above, TreeLink node, Parts& parts);
+  bool lift_block();
+
+  TreeLink& root_;
+  TreeLink block_;
+};
+
+}  // namespace free_tree
+
+// Takes the low `need` bytes of the lowest block that has at least that many out of the tree, and gives
+// their address. The root has that many. The rest of the block, if any, stays free.
+[[gnu::always_inline]] inline void* _tree_allocate(TreeLink& root, size_t need) {
+  TreeLink* link = &root;
+  TreeLink block = free_tree::descend_spine<kLeft>(link, need);
+  free_tree::take(link, block, need);
+  return block.node;
+}
+
+// Adds a block and merges it with its free neighbours. False, with no block changed, if it overlaps one.
+[[gnu::always_inline]] inline bool _tree_insert(TreeLink& root, TreeLink block) {
+  return free_tree::Insertion(root, block).run();
+}

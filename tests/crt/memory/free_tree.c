@@ -18,10 +18,16 @@ static _Heap heap_with_body(size_t size) {
 
 static char listing[256];
 static size_t free_blocks, free_bytes;
+static struct {
+  char* address;
+  size_t size;
+} walked[1024];
 
 static int note_free(const void* address, size_t size, int entry, int status, const char* file, size_t line) {
   (void)status, (void)file, (void)line;
   if (entry != _FREEENTRY) return 0;
+  if (free_blocks < COUNT_OF(walked))
+    walked[free_blocks].address = (char*)address, walked[free_blocks].size = size;
   if (++free_blocks < 16) strcat(_itoa((char*)address - body, listing + strlen(listing), 10), " ");
   free_bytes += size;
   return 0;
@@ -124,6 +130,61 @@ TEST(a_random_run_agrees_with_lowest_address_fit) {
   for (unsigned i = 0; i < COUNT_OF(live); ++i) _ufree(live[i].block);
   CHECK_STR(shape(heap), "0 ");
   CHECK_EQ(free_bytes, kUnits * kUnit);
+}
+
+static unsigned shape_state = 1;
+
+static unsigned next_random(unsigned limit) {
+  shape_state = shape_state * 1103515245u + 12345u;
+  return (shape_state >> 8) % limit;
+}
+
+/* Phases of one or two sizes make the long runs of equal blocks that the rotations are for. */
+static unsigned units_for_phase(int step) {
+  switch (step / 4000 % 4) {
+    case 0: return 2 + next_random(8);
+    case 1: return 2;
+    case 2: return next_random(2) ? 2 : 4;
+    default: return 2 + next_random(40);
+  }
+}
+
+static unsigned hash_of_shape(_Heap heap) {
+  unsigned hash = 2166136261u;
+  shape(heap);
+  CHECK(free_blocks <= COUNT_OF(walked));
+  for (size_t i = 0; i < free_blocks && i < COUNT_OF(walked); ++i) {
+    hash = (hash ^ (unsigned)((walked[i].address - body) / kUnit)) * 16777619u;
+    hash = (hash ^ (unsigned)(walked[i].size / kUnit)) * 16777619u;
+  }
+  return hash;
+}
+
+/* Every free, split and merge leaves the tree in one shape, which programs see as the order of a walk.
+ * These are the shapes that a long run of allocations, frees and shrinking resizes has always left. */
+TEST(a_long_run_leaves_the_tree_in_its_shape) {
+  enum { kSlots = 250, kSteps = 40000, kEvery = 10000 };
+  static const unsigned expected[] = {0xD2D0FB13, 0x62A88A0D, 0x82D078CC, 0x4853B7E1};
+  static char* block[kSlots];
+  static unsigned units[kSlots];
+  _Heap heap = heap_with_body(kUnits * kUnit);
+  for (int step = 1; step <= kSteps; ++step) {
+    unsigned i = next_random(kSlots);
+    if (!block[i]) {
+      units[i] = units_for_phase(step);
+      block[i] = _umalloc(heap, units[i] * kUnit - kHeader);
+    } else if (next_random(8)) {
+      _ufree(block[i]);
+      block[i] = NULL;
+    } else if (units[i] > 2) {
+      units[i] = 2 + next_random(units[i] - 2);
+      CHECK(_urealloc(block[i], units[i] * kUnit - kHeader) == block[i]);
+    }
+    if (step % kEvery == 0) {
+      CHECK_EQ(_uheapchk(heap), _HEAPOK);
+      CHECK_EQ(hash_of_shape(heap), expected[step / kEvery - 1]);
+    }
+  }
 }
 
 /* A chain down the left, each node with a smaller block on its right: the worst case for a walk. */
