@@ -15,21 +15,64 @@ namespace {
 constexpr size_t kBufferLength = 496;
 constexpr size_t kUnlimited = -1, kInvalid = -1;
 
+// "00" to "99": decimal digits come two at a time.
+struct DigitPairs {
+  consteval DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = '0' + i / 10;
+      text[2 * i + 1] = '0' + i % 10;
+    }
+  }
+  char text[200];
+};
+constexpr DigitPairs kDigitPairs;
+
+[[gnu::always_inline]] inline char* put_pair(unsigned pair, char* end) {
+  end -= 2;
+  __builtin_memcpy(end, kDigitPairs.text + 2 * pair, 2);
+  return end;
+}
+
+// Zero has no digits.
+[[gnu::always_inline]] inline char* decimal_digits(uint32_t value, char* end) {
+  for (; value >= 100; value /= 100) end = put_pair(value % 100, end);
+  if (value >= 10) return put_pair(value, end);
+  if (value) *--end = '0' + value;
+  return end;
+}
+
+constexpr uint32_t kChunk = 1'000'000'000;
+constexpr int kChunkDigits = 9;
+
+// Divides by kChunk and gives the remainder. The compiler would call its general 64-bit division; two
+// 32-bit ones suffice, as the second quotient cannot exceed 32 bits.
+[[gnu::always_inline]] inline uint32_t take_chunk(uint64_t& value) {
+  uint32_t high = value >> 32, low = value, quotient, remainder = high % kChunk;
+  asm("divl %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(remainder), "rm"(kChunk));
+  value = uint64_t{high / kChunk} << 32 | quotient;
+  return remainder;
+}
+
+// Octal or hexadecimal, `kBits` to a digit.
+template <unsigned kBits>
+[[gnu::always_inline]] inline char* binary_digits(uint64_t value, const char* digits, char* end) {
+  constexpr unsigned kMask = (1u << kBits) - 1;
+  for (; value > UINT32_MAX; value >>= kBits) *--end = digits[value & kMask];
+  for (uint32_t rest = value; rest; rest >>= kBits) *--end = digits[rest & kMask];
+  return end;
+}
+
 // Writes backwards from `end`, and gives the first digit. Zero has no digits.
 [[gnu::always_inline]] inline char* integer_digits(uint64_t value, char conversion, char* end) {
-  if (conversion == 'd' || conversion == 'u') {
-    constexpr uint32_t kChunkDigits = 9, kChunk = 1'000'000'000;
-    for (; value > UINT32_MAX; value /= kChunk)
-      for (uint32_t chunk = value % kChunk, i = 0; i < kChunkDigits; ++i, chunk /= 10)
-        *--end = '0' + chunk % 10;
-    for (uint32_t rest = value; rest; rest /= 10) *--end = '0' + rest % 10;
-  } else if (conversion == 'o') {
-    for (; value; value /= 8) *--end = '0' + value % 8;
-  } else {
-    const char* digits = conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    for (; value; value /= 16) *--end = digits[value % 16];
+  if (conversion == 'o') return binary_digits<3>(value, "01234567", end);
+  if (conversion == 'x') return binary_digits<4>(value, "0123456789abcdef", end);
+  if (conversion != 'd' && conversion != 'u') return binary_digits<4>(value, "0123456789ABCDEF", end);
+  while (value > UINT32_MAX) {
+    char* chunk = end - kChunkDigits;
+    for (char* start = decimal_digits(take_chunk(value), end); start != chunk;) *--start = '0';
+    end = chunk;
   }
-  return end;
+  return decimal_digits(value, end);
 }
 
 // These two convert a string to the other width, handing each character to `put`. They give the length of
