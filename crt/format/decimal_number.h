@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format/binary_float.h"
+#include "format/characters.h"
 
 struct DecimalNumber {
   // Later digits only scale the value.
@@ -12,7 +13,8 @@ struct DecimalNumber {
   [[gnu::always_inline]] void add_digit(unsigned digit, bool after_point) {
     scale -= after_point;
     if (kept < kHeadDigits) {
-      head = head * 10 + digit;
+      // Until it may need more than 32 bits, the head is multiplied as a 32-bit number.
+      head = kept < kSafeDecimalDigits ? uint32_t(head) * 10 + digit : head * 10 + digit;
       kept += head != 0;
     } else if (kept < kKeptDigits) {
       tail = tail * 10 + digit;

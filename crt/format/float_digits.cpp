@@ -2,6 +2,7 @@
 // out of the fraction.
 #include "format/float_digits.h"
 
+#include "format/decimal_digits.h"
 #include "format/precise_float.h"
 #include "format/strings.h"
 
@@ -35,11 +36,14 @@ class Fixed {
     return result;
   }
 
-  [[gnu::always_inline]] void times_ten() {
+  // Exact while the product stays below 2^32.
+  [[gnu::always_inline]] void multiply(uint32_t factor) {
     uint64_t carry = 0;
 #pragma GCC unroll 8
-    for (uint32_t& limb : limbs_) limb = carry = limb * uint64_t{10} + (carry >> 32);
+    for (uint32_t& limb : limbs_) limb = carry = limb * uint64_t{factor} + (carry >> 32);
   }
+
+  void times_ten() { multiply(10); }
 
   [[gnu::always_inline]] Fixed operator+(const Fixed& other) const {
     Fixed sum;
@@ -54,6 +58,14 @@ class Fixed {
     uint64_t carry = uint64_t{1} << 32;
     for (size_t i = 0; i <= kLimbs; ++i) result.limbs_[i] = carry = (carry >> 32) + ~limbs_[i];
     return result;
+  }
+
+  // Whether the sum of two fractions is 1 or more. It is when `other` exceeds the complement of this one,
+  // which is 1 less this and less the last place; the highest limb that differs decides.
+  bool sum_reaches_one(const Fixed& other) const {
+    size_t i = kLimbs - 1;
+    while (i && other.limbs_[i] == ~limbs_[i]) --i;
+    return other.limbs_[i] > ~limbs_[i];
   }
 
   bool operator<(const Fixed& other) const {
@@ -113,19 +125,34 @@ struct Scaled {
   bool overshot;  // `power` is a tenth of what it took
 };
 
+// The most digits that one multiplication lifts out of the fraction, and the power of ten that does it.
+constexpr int kDigitsAtOnce = 9;
+constexpr uint32_t kPowersOfTen[kDigitsAtOnce + 1] = {1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
 // Writes at least one digit and at most `count`. Gives how many, and leaves the fraction in `scaled.rest`.
 int generate(const BinaryFloat& x, Scaled& scaled, int count, char* buffer) {
-  // Up to the digits that a type always keeps, stopping early would not change the result.
-  bool may_stop = count > (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG);
-  Fixed tolerance = may_stop ? scaled.tolerance(x) : Fixed();
   Fixed& rest = scaled.rest;
-  for (int length = 0;; rest.times_ten()) {
-    buffer[length++] = '0' + rest.take_whole();
-    if (length == count) return length;
-    if (!may_stop) continue;
-    if (!(tolerance < rest) || (rest + tolerance).whole()) return length;
-    tolerance.times_ten();
+  // Up to the digits that a type always keeps, stopping early would not change the result, so they come
+  // several at a time.
+  if (count <= (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG)) {
+    buffer[0] = '0' + rest.take_whole();
+    for (int length = 1, step; length < count; length += step) {
+      step = min(count - length, kDigitsAtOnce);
+      rest.multiply(kPowersOfTen[step]);
+      put_digits(rest.take_whole(), step, buffer + length);
+    }
+    return count;
   }
+  Fixed tolerance = scaled.tolerance(x);
+  buffer[0] = '0' + rest.take_whole();
+  for (int length = 1; length < count; ++length) {
+    if (!(tolerance < rest) || rest.sum_reaches_one(tolerance)) return length;
+    tolerance.times_ten();
+    rest.times_ten();
+    buffer[length] = '0' + rest.take_whole();
+  }
+  return count;
 }
 
 // Gives false when the carry runs out of the digits, which are then all zeros.

@@ -2,6 +2,7 @@
 #include <qel/runtime.h>
 #include <stdlib.h>
 
+#include "format/decimal_digits.h"
 #include "format/field.h"
 #include "format/format_arguments.h"
 #include "format/output_float.h"
@@ -14,32 +15,6 @@ namespace {
 
 constexpr size_t kBufferLength = 496;
 constexpr size_t kUnlimited = -1, kInvalid = -1;
-
-// "00" to "99": decimal digits come two at a time.
-struct DigitPairs {
-  consteval DigitPairs() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = '0' + i / 10;
-      text[2 * i + 1] = '0' + i % 10;
-    }
-  }
-  char text[200];
-};
-constexpr DigitPairs kDigitPairs;
-
-[[gnu::always_inline]] inline char* put_pair(unsigned pair, char* end) {
-  end -= 2;
-  __builtin_memcpy(end, kDigitPairs.text + 2 * pair, 2);
-  return end;
-}
-
-// Zero has no digits.
-[[gnu::always_inline]] inline char* decimal_digits(uint32_t value, char* end) {
-  for (; value >= 100; value /= 100) end = put_pair(value % 100, end);
-  if (value >= 10) return put_pair(value, end);
-  if (value) *--end = '0' + value;
-  return end;
-}
 
 constexpr uint32_t kChunk = 1'000'000'000;
 constexpr int kChunkDigits = 9;
@@ -68,11 +43,10 @@ template <unsigned kBits>
   if (conversion == 'x') return binary_digits<4>(value, "0123456789abcdef", end);
   if (conversion != 'd' && conversion != 'u') return binary_digits<4>(value, "0123456789ABCDEF", end);
   while (value > UINT32_MAX) {
-    char* chunk = end - kChunkDigits;
-    for (char* start = decimal_digits(take_chunk(value), end); start != chunk;) *--start = '0';
-    end = chunk;
+    end -= kChunkDigits;
+    put_digits(take_chunk(value), kChunkDigits, end);
   }
-  return decimal_digits(value, end);
+  return put_decimal(value, end);
 }
 
 // These two convert a string to the other width, handing each character to `put`. They give the length of
