@@ -68,6 +68,14 @@ class Fixed {
     return other.limbs_[i] > ~limbs_[i];
   }
 
+  // Whether this fraction is further from 0 and from 1 than `other` times `factor`, as a bound on the
+  // product shows without working it out. False where the bound does not settle it.
+  bool clear_of(const Fixed& other, uint32_t factor) const {
+    uint64_t bound = (uint64_t{other.limbs_[kLimbs - 1]} + 1) * factor;
+    uint32_t top = limbs_[kLimbs - 1];
+    return other.whole() == 0 && bound <= min(top, ~top);
+  }
+
   bool operator<(const Fixed& other) const {
     size_t i = kLimbs;
     while (i && limbs_[i] == other.limbs_[i]) --i;
@@ -144,11 +152,20 @@ int generate(const BinaryFloat& x, Scaled& scaled, int count, char* buffer) {
     }
     return count;
   }
+  // The tolerance grows tenfold with each digit, but is worked out only where it may decide: until then it
+  // has yet to be multiplied by 10^pending.
   Fixed tolerance = scaled.tolerance(x);
   buffer[0] = '0' + rest.take_whole();
-  for (int length = 1; length < count; ++length) {
-    if (!(tolerance < rest) || rest.sum_reaches_one(tolerance)) return length;
-    tolerance.times_ten();
+  for (int length = 1, pending = 0; length < count; ++length) {
+    if (!rest.clear_of(tolerance, kPowersOfTen[pending])) {
+      tolerance.multiply(kPowersOfTen[pending]);
+      pending = 0;
+      if (!(tolerance < rest) || rest.sum_reaches_one(tolerance)) return length;
+    }
+    if (++pending == kDigitsAtOnce) {
+      tolerance.multiply(kPowersOfTen[pending]);
+      pending = 0;
+    }
     rest.times_ten();
     buffer[length] = '0' + rest.take_whole();
   }
