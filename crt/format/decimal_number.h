@@ -24,6 +24,26 @@ struct DecimalNumber {
     }
   }
 
+  // The same for each digit of a run, which it passes. The head takes up to nine digits at a time.
+  template <class Char>
+  [[gnu::always_inline]] const Char* add_digits(const Char* text, bool after_point) {
+    if (kept == 0)
+      for (; *text == '0'; ++text) scale -= after_point;
+    while (kept < kHeadDigits && is_digit(*text)) {
+      int room = min(kHeadDigits - kept, kSafeDecimalDigits), taken = 0;
+      uint32_t chunk = 0, power = 1;
+      for (; taken < room && is_digit(*text); ++taken, ++text) {
+        chunk = chunk * 10 + (*text - '0');
+        power *= 10;
+      }
+      head = head * power + chunk;
+      kept += taken;
+      scale -= after_point ? taken : 0;
+    }
+    for (; is_digit(*text); ++text) add_digit(*text - '0', after_point);
+    return text;
+  }
+
   void add_exponent_digit(unsigned digit) {
     if (exponent < kHugeExponent) exponent = exponent * 10 + digit;
   }
