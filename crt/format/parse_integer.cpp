@@ -34,6 +34,7 @@ template <class Unsigned, class Char>
     for (const Char* end = text + kSafeDecimalDigits; text != end && is_digit(*text); ++text)
       value = value * 10 + (*text - '0');
     result.value = value;
+    if (!is_digit(*text)) return result;
   }
   for (unsigned digit; (digit = value_of(*text)) < base; ++text)
     if (!append_digit(result.value, base, digit)) result.overflow = true;
