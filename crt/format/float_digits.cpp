@@ -22,6 +22,13 @@ class Fixed {
   // The value is below 2^31.
   explicit Fixed(const PreciseFloat& value) {
     unsigned shift = 32 - value.exponent;
+    if (shift < 32) {
+      // At least 1, as a scaled value nearly always is: each limb is made of two neighbours.
+#pragma GCC unroll 8
+      for (size_t i = 0; i <= kLimbs; ++i)
+        limbs_[i] = (uint64_t{i < kLimbs ? value.limbs[i] : 0} << 32 | (i ? value.limbs[i - 1] : 0)) >> shift;
+      return;
+    }
     auto limb = [&](size_t i) { return i - 1 < kLimbs ? value.limbs[i - 1] : 0; };
 #pragma GCC unroll 8
     for (size_t i = 0; i <= kLimbs; ++i)
@@ -45,19 +52,19 @@ class Fixed {
 
   void times_ten() { multiply(10); }
 
-  [[gnu::always_inline]] Fixed operator+(const Fixed& other) const {
-    Fixed sum;
-    uint64_t carry = 0;
-#pragma GCC unroll 8
-    for (size_t i = 0; i <= kLimbs; ++i) sum.limbs_[i] = carry = (carry >> 32) + limbs_[i] + other.limbs_[i];
+  // Adds to or takes from the lowest limb; a carry or a borrow runs up as far as it goes.
+  [[gnu::always_inline]] Fixed plus_lowest(uint32_t amount) const {
+    Fixed sum = *this;
+    bool carry = __builtin_add_overflow(sum.limbs_[0], amount, &sum.limbs_[0]);
+    for (size_t i = 1; carry && i <= kLimbs; ++i) carry = ++sum.limbs_[i] == 0;
     return sum;
   }
 
-  constexpr Fixed operator-() const {
-    Fixed result;
-    uint64_t carry = uint64_t{1} << 32;
-    for (size_t i = 0; i <= kLimbs; ++i) result.limbs_[i] = carry = (carry >> 32) + ~limbs_[i];
-    return result;
+  [[gnu::always_inline]] Fixed minus_lowest(uint32_t amount) const {
+    Fixed difference = *this;
+    bool borrow = __builtin_sub_overflow(difference.limbs_[0], amount, &difference.limbs_[0]);
+    for (size_t i = 1; borrow && i <= kLimbs; ++i) borrow = difference.limbs_[i]-- == 0;
+    return difference;
   }
 
   // Whether the sum of two fractions is 1 or more. It is when `other` exceeds the complement of this one,
@@ -92,9 +99,9 @@ class Fixed {
   uint32_t limbs_[kLimbs + 1] = {};
 };
 
-// The first outweighs what scaling loses; the second outweighs ten times the first.
-constexpr Fixed kMakeUp = Fixed::power_of_two(-184), kMargin = Fixed::power_of_two(-176),
-                kNegativeMargin = -kMargin;
+// In units of the lowest limb, 2^-192: the first outweighs what scaling loses; the second, 2^-176, outweighs
+// ten times the first.
+constexpr uint32_t kMakeUp = 1u << 8, kMargin = 1u << 16;
 
 // floor(n * log10(2)), for the exponent of any value.
 int floor_log10_of_two_to(int n) { return n * int64_t{1292913986} >> 32; }
@@ -106,7 +113,7 @@ struct Scaled {
     PreciseFloat value = {{}, x.exponent + 1};
     value.limbs[kLimbs - 1] = x.significand >> 32;
     value.limbs[kLimbs - 2] = x.significand;
-    rest = Fixed(value * power) + kMakeUp;
+    rest = Fixed(value * power).plus_lowest(kMakeUp);
     overshot = rest.whole() == 0;
     if (overshot) {
       rest.times_ten();
@@ -117,14 +124,14 @@ struct Scaled {
   // How far the digits may stay from `rest`: half a unit in the last place that it would have in the type of
   // x, but never so far that they would read back as a neighbour of x.
   Fixed tolerance(const BinaryFloat& x) const {
-    Fixed own = Fixed::power_of_two(31 - __builtin_clz(rest.whole()) - x.precision) + kMargin;
+    Fixed own = Fixed::power_of_two(31 - __builtin_clz(rest.whole()) - x.precision).plus_lowest(kMargin);
     PreciseFloat half_gap = power;
     half_gap.exponent += x.exponent - x.precision - (x.significand == kTopBit);
     Fixed safe(half_gap);
     if (overshot) safe.times_ten();
     // Exactly half way reads back as whichever is even.
     bool odd = x.significand >> (64 - x.precision) & 1;
-    return min(own, safe + (odd ? kNegativeMargin : kMargin));
+    return min(own, odd ? safe.minus_lowest(kMargin) : safe.plus_lowest(kMargin));
   }
 
   int exponent;
