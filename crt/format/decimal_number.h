@@ -24,7 +24,7 @@ struct DecimalNumber {
     }
   }
 
-  // The same for each digit of a run, which it passes. The head takes up to nine digits at a time.
+  // As add_digit for each digit of the run at `text`, and gives its end. The head takes up to nine at a time.
   template <class Char>
   [[gnu::always_inline]] const Char* add_digits(const Char* text, bool after_point) {
     if (kept == 0)

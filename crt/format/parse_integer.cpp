@@ -31,7 +31,7 @@ template <class Unsigned, class Char>
   if (!kIsWide<Char> && base == 10) {
     // Nine decimal digits never overflow, and need no test for it.
     uint32_t value = 0;
-    for (const Char* end = text + kSafeDecimalDigits; text != end && is_digit(*text); ++text)
+    for (int taken = 0; taken < kSafeDecimalDigits && is_digit(*text); ++taken, ++text)
       value = value * 10 + (*text - '0');
     result.value = value;
     if (!is_digit(*text)) return result;
