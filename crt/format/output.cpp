@@ -254,8 +254,8 @@ int print(Sink<Char>& sink, const Char* format, va_list arguments, Treatment tre
 }
 
 template <class Char>
-int print_to_string(Char* string, size_t capacity, const Char* format, va_list arguments,
-                    Treatment treatment) {
+[[gnu::always_inline]] inline int print_to_string(Char* string, size_t capacity, const Char* format,
+                                                  va_list arguments, Treatment treatment) {
   if (!string || capacity == 0) return -1;
   Sink<Char> sink(string, capacity);
   print(sink, format, arguments, treatment);
