@@ -19,8 +19,15 @@ struct Range {
   size_t count;
 };
 
-// `kSize` is the size of an element where it is one of the common ones, else 0.
-template <size_t kSize>
+// How an element moves: in one piece of a common size, by words, or by the copy function.
+enum class Mover { kWhole, kWords, kCopy };
+
+// Up to this size, a record whose size is a multiple of a word moves more quickly by words than by a call.
+constexpr size_t kLargestByWords = 64;
+using Word = uint32_t __attribute__((may_alias, aligned(1)));
+
+// `kSize` is the size of an element that moves whole, else 0.
+template <Mover kMover, size_t kSize = 0>
 class Sorter {
  public:
   Sorter(size_t size, Compare* compare, void* held) : size_(size), compare_(compare), held_(held) {}
@@ -44,13 +51,17 @@ class Sorter {
   }
 
  private:
-  size_t size() const { return kSize ? kSize : size_; }
+  size_t size() const { return kMover == Mover::kWhole ? kSize : size_; }
 
   void move(void* to, const void* from) const {
-    if constexpr (kSize != 0)
+    if constexpr (kMover == Mover::kWhole) {
       __builtin_memcpy(to, from, kSize);
-    else
+    } else if constexpr (kMover == Mover::kWords) {
+      for (size_t offset = 0; offset < size_; offset += sizeof(Word))
+        *at<Word>(to, offset) = *at<const Word>(from, offset);
+    } else {
       _pfmemcpy(to, from, size_);
+    }
   }
 
   void insertion_sort(Range range) const {
@@ -101,13 +112,15 @@ class Sorter {
 
 void sort(Range all, size_t size, Compare* compare, void* held) {
   switch (size) {
-    case 1: return Sorter<1>(size, compare, held).sort(all);
-    case 2: return Sorter<2>(size, compare, held).sort(all);
-    case 4: return Sorter<4>(size, compare, held).sort(all);
-    case 8: return Sorter<8>(size, compare, held).sort(all);
-    case 16: return Sorter<16>(size, compare, held).sort(all);
-    default: return Sorter<0>(size, compare, held).sort(all);
+    case 1: return Sorter<Mover::kWhole, 1>(size, compare, held).sort(all);
+    case 2: return Sorter<Mover::kWhole, 2>(size, compare, held).sort(all);
+    case 4: return Sorter<Mover::kWhole, 4>(size, compare, held).sort(all);
+    case 8: return Sorter<Mover::kWhole, 8>(size, compare, held).sort(all);
+    case 16: return Sorter<Mover::kWhole, 16>(size, compare, held).sort(all);
   }
+  if (size % sizeof(Word) == 0 && size <= kLargestByWords)
+    return Sorter<Mover::kWords>(size, compare, held).sort(all);
+  Sorter<Mover::kCopy>(size, compare, held).sort(all);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ template <class Char>
   return negative;
 }
 
+// Any number of this many decimal digits fits 32 bits.
+constexpr int kSafeDecimalDigits = 9;
+
 // Gives false when the result does not fit.
 template <class Unsigned>
 [[gnu::always_inline]] inline bool append_digit(Unsigned& value, unsigned base, unsigned digit) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "format/binary_float.h"
+#include "format/characters.h"
 
 struct DecimalNumber {
   // Later digits only scale the value.
@@ -12,7 +13,8 @@ struct DecimalNumber {
   [[gnu::always_inline]] void add_digit(unsigned digit, bool after_point) {
     scale -= after_point;
     if (kept < kHeadDigits) {
-      head = head * 10 + digit;
+      // Until it may need more than 32 bits, the head is multiplied as a 32-bit number.
+      head = kept < kSafeDecimalDigits ? uint32_t(head) * 10 + digit : head * 10 + digit;
       kept += head != 0;
     } else if (kept < kKeptDigits) {
       tail = tail * 10 + digit;
@@ -20,6 +22,26 @@ struct DecimalNumber {
     } else {
       ++scale;
     }
+  }
+
+  // As add_digit for each digit of the run at `text`, and gives its end. The head takes up to nine at a time.
+  template <class Char>
+  [[gnu::always_inline]] const Char* add_digits(const Char* text, bool after_point) {
+    if (kept == 0)
+      for (; *text == '0'; ++text) scale -= after_point;
+    while (kept < kHeadDigits && is_digit(*text)) {
+      int room = min(kHeadDigits - kept, kSafeDecimalDigits), taken = 0;
+      uint32_t chunk = 0, power = 1;
+      for (; taken < room && is_digit(*text); ++taken, ++text) {
+        chunk = chunk * 10 + (*text - '0');
+        power *= 10;
+      }
+      head = head * power + chunk;
+      kept += taken;
+      scale -= after_point ? taken : 0;
+    }
+    for (; is_digit(*text); ++text) add_digit(*text - '0', after_point);
+    return text;
   }
 
   void add_exponent_digit(unsigned digit) {

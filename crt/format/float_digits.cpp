@@ -2,6 +2,7 @@
 // out of the fraction.
 #include "format/float_digits.h"
 
+#include "format/decimal_digits.h"
 #include "format/precise_float.h"
 #include "format/strings.h"
 
@@ -21,6 +22,13 @@ class Fixed {
   // The value is below 2^31.
   explicit Fixed(const PreciseFloat& value) {
     unsigned shift = 32 - value.exponent;
+    if (shift < 32) {
+      // At least 1, as a scaled value nearly always is: each limb is made of two neighbours.
+#pragma GCC unroll 8
+      for (size_t i = 0; i <= kLimbs; ++i)
+        limbs_[i] = (uint64_t{i < kLimbs ? value.limbs[i] : 0} << 32 | (i ? value.limbs[i - 1] : 0)) >> shift;
+      return;
+    }
     auto limb = [&](size_t i) { return i - 1 < kLimbs ? value.limbs[i - 1] : 0; };
 #pragma GCC unroll 8
     for (size_t i = 0; i <= kLimbs; ++i)
@@ -35,25 +43,44 @@ class Fixed {
     return result;
   }
 
-  [[gnu::always_inline]] void times_ten() {
+  // Exact while the product stays below 2^32.
+  [[gnu::always_inline]] void multiply(uint32_t factor) {
     uint64_t carry = 0;
 #pragma GCC unroll 8
-    for (uint32_t& limb : limbs_) limb = carry = limb * uint64_t{10} + (carry >> 32);
+    for (uint32_t& limb : limbs_) limb = carry = limb * uint64_t{factor} + (carry >> 32);
   }
 
-  [[gnu::always_inline]] Fixed operator+(const Fixed& other) const {
-    Fixed sum;
-    uint64_t carry = 0;
-#pragma GCC unroll 8
-    for (size_t i = 0; i <= kLimbs; ++i) sum.limbs_[i] = carry = (carry >> 32) + limbs_[i] + other.limbs_[i];
+  void times_ten() { multiply(10); }
+
+  // Adds to or takes from the lowest limb; a carry or a borrow runs up as far as it goes.
+  [[gnu::always_inline]] Fixed plus_lowest(uint32_t amount) const {
+    Fixed sum = *this;
+    bool carry = __builtin_add_overflow(sum.limbs_[0], amount, &sum.limbs_[0]);
+    for (size_t i = 1; carry && i <= kLimbs; ++i) carry = ++sum.limbs_[i] == 0;
     return sum;
   }
 
-  constexpr Fixed operator-() const {
-    Fixed result;
-    uint64_t carry = uint64_t{1} << 32;
-    for (size_t i = 0; i <= kLimbs; ++i) result.limbs_[i] = carry = (carry >> 32) + ~limbs_[i];
-    return result;
+  [[gnu::always_inline]] Fixed minus_lowest(uint32_t amount) const {
+    Fixed difference = *this;
+    bool borrow = __builtin_sub_overflow(difference.limbs_[0], amount, &difference.limbs_[0]);
+    for (size_t i = 1; borrow && i <= kLimbs; ++i) borrow = difference.limbs_[i]-- == 0;
+    return difference;
+  }
+
+  // Whether the sum of two fractions is 1 or more. It is when `other` exceeds the complement of this one,
+  // which is 1 less this and less the last place; the highest limb that differs decides.
+  bool sum_reaches_one(const Fixed& other) const {
+    size_t i = kLimbs - 1;
+    while (i && other.limbs_[i] == ~limbs_[i]) --i;
+    return other.limbs_[i] > ~limbs_[i];
+  }
+
+  // Whether this fraction is further from 0 and from 1 than `other` times `factor`, as a bound on the
+  // product shows without working it out. False where the bound does not settle it.
+  bool clear_of(const Fixed& other, uint32_t factor) const {
+    uint64_t bound = (uint64_t{other.limbs_[kLimbs - 1]} + 1) * factor;
+    uint32_t top = limbs_[kLimbs - 1];
+    return other.whole() == 0 && bound <= min(top, ~top);
   }
 
   bool operator<(const Fixed& other) const {
@@ -72,9 +99,9 @@ class Fixed {
   uint32_t limbs_[kLimbs + 1] = {};
 };
 
-// The first outweighs what scaling loses; the second outweighs ten times the first.
-constexpr Fixed kMakeUp = Fixed::power_of_two(-184), kMargin = Fixed::power_of_two(-176),
-                kNegativeMargin = -kMargin;
+// In units of the lowest limb, 2^-192: the first outweighs what scaling loses; the second, 2^-176, outweighs
+// ten times the first.
+constexpr uint32_t kMakeUp = 1u << 8, kMargin = 1u << 16;
 
 // floor(n * log10(2)), for the exponent of any value.
 int floor_log10_of_two_to(int n) { return n * int64_t{1292913986} >> 32; }
@@ -86,7 +113,7 @@ struct Scaled {
     PreciseFloat value = {{}, x.exponent + 1};
     value.limbs[kLimbs - 1] = x.significand >> 32;
     value.limbs[kLimbs - 2] = x.significand;
-    rest = Fixed(value * power) + kMakeUp;
+    rest = Fixed(value * power).plus_lowest(kMakeUp);
     overshot = rest.whole() == 0;
     if (overshot) {
       rest.times_ten();
@@ -97,14 +124,14 @@ struct Scaled {
   // How far the digits may stay from `rest`: half a unit in the last place that it would have in the type of
   // x, but never so far that they would read back as a neighbour of x.
   Fixed tolerance(const BinaryFloat& x) const {
-    Fixed own = Fixed::power_of_two(31 - __builtin_clz(rest.whole()) - x.precision) + kMargin;
+    Fixed own = Fixed::power_of_two(31 - __builtin_clz(rest.whole()) - x.precision).plus_lowest(kMargin);
     PreciseFloat half_gap = power;
     half_gap.exponent += x.exponent - x.precision - (x.significand == kTopBit);
     Fixed safe(half_gap);
     if (overshot) safe.times_ten();
     // Exactly half way reads back as whichever is even.
     bool odd = x.significand >> (64 - x.precision) & 1;
-    return min(own, safe + (odd ? kNegativeMargin : kMargin));
+    return min(own, odd ? safe.minus_lowest(kMargin) : safe.plus_lowest(kMargin));
   }
 
   int exponent;
@@ -113,19 +140,43 @@ struct Scaled {
   bool overshot;  // `power` is a tenth of what it took
 };
 
+// The most digits that one multiplication lifts out of the fraction, and the power of ten that does it.
+constexpr int kDigitsAtOnce = 9;
+constexpr uint32_t kPowersOfTen[kDigitsAtOnce + 1] = {1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
 // Writes at least one digit and at most `count`. Gives how many, and leaves the fraction in `scaled.rest`.
 int generate(const BinaryFloat& x, Scaled& scaled, int count, char* buffer) {
-  // Up to the digits that a type always keeps, stopping early would not change the result.
-  bool may_stop = count > (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG);
-  Fixed tolerance = may_stop ? scaled.tolerance(x) : Fixed();
   Fixed& rest = scaled.rest;
-  for (int length = 0;; rest.times_ten()) {
-    buffer[length++] = '0' + rest.take_whole();
-    if (length == count) return length;
-    if (!may_stop) continue;
-    if (!(tolerance < rest) || (rest + tolerance).whole()) return length;
-    tolerance.times_ten();
+  // Up to the digits that a type always keeps, stopping early would not change the result, so they come
+  // several at a time.
+  if (count <= (x.precision == DBL_MANT_DIG ? DBL_DIG : LDBL_DIG)) {
+    buffer[0] = '0' + rest.take_whole();
+    for (int length = 1, step; length < count; length += step) {
+      step = min(count - length, kDigitsAtOnce);
+      rest.multiply(kPowersOfTen[step]);
+      put_digits(rest.take_whole(), step, buffer + length);
+    }
+    return count;
   }
+  // The tolerance grows tenfold with each digit, but is worked out only where it may decide: until then it
+  // has yet to be multiplied by 10^pending.
+  Fixed tolerance = scaled.tolerance(x);
+  buffer[0] = '0' + rest.take_whole();
+  for (int length = 1, pending = 0; length < count; ++length) {
+    if (!rest.clear_of(tolerance, kPowersOfTen[pending])) {
+      tolerance.multiply(kPowersOfTen[pending]);
+      pending = 0;
+      if (!(tolerance < rest) || rest.sum_reaches_one(tolerance)) return length;
+    }
+    if (++pending == kDigitsAtOnce) {
+      tolerance.multiply(kPowersOfTen[pending]);
+      pending = 0;
+    }
+    rest.times_ten();
+    buffer[length] = '0' + rest.take_whole();
+  }
+  return count;
 }
 
 // Gives false when the carry runs out of the digits, which are then all zeros.

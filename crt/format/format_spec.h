@@ -91,14 +91,12 @@ template <class Char>
   return true;
 }
 
-// Starts after the %, and stops at the conversion character or at whatever is not valid. `counter` is the
-// number of the last argument taken in sequence.
+// Fills in a record that is new. Gives false, having used no argument, where the conversion is not valid.
 template <class Char>
-[[gnu::always_inline]] inline FormatSpec __fmt_parse_spec(const Char*& format, unsigned& counter) {
-  FormatSpec spec;
+[[gnu::always_inline]] inline bool parse_spec(const Char*& format, unsigned& counter, FormatSpec& spec) {
   unsigned taken = counter;
   // No flag, digit or punctuation comes as late in the code set as the letters.
-  if (*format < 'A' && !parse_field(format, taken, spec)) return {};
+  if (*format < 'A' && !parse_field(format, taken, spec)) return false;
 
   if (*format == 'h' || *format == 'L') {
     spec.length = *format++ == 'h' ? Length::kShort : Length::kLongest;
@@ -134,12 +132,23 @@ template <class Char>
     case 'S':
     case 'n': break;
     case '%': spec.type = ArgType::kNone; break;
-    default: return {};
+    default: return false;
   }
   if (spec.type == ArgType::kNone)
     spec.value_number = 0;
   else if (!spec.value_number)
     spec.value_number = ++taken;
   counter = taken;
+  return true;
+}
+
+// Starts after the %, and stops at the conversion character or at whatever is not valid. `counter` is the
+// number of the last argument taken in sequence.
+template <class Char>
+[[gnu::always_inline]] inline FormatSpec __fmt_parse_spec(const Char*& format, unsigned& counter) {
+  // One record, built where the caller keeps it: a copy of one that was just written byte by byte would
+  // wait on those stores.
+  FormatSpec spec;
+  if (!parse_spec(format, counter, spec)) spec = {};
   return spec;
 }

@@ -39,6 +39,10 @@ class Source {
 
   size_t consumed() const { return consumed_; }
 
+  // Where a string goes on, for a caller that walks it itself and then moves there; null for a stream.
+  const Char* position() const { return text_ ? text_ + consumed_ : nullptr; }
+  void move_to(const Char* position) { consumed_ = position - text_; }
+
   void give_back() {
     if (ahead_ >= 0) unget_(ahead_, stream_);
   }
@@ -161,7 +165,25 @@ class Scanner {
   }
 
   [[gnu::always_inline]] void skip_space() {
+    if (const Char* next = source_.position()) {
+      while (is_space<Char>(*next)) ++next;
+      return source_.move_to(next);
+    }
     for (int c; (c = source_.peek()) != EOF && is_space<Char>(c);) source_.take();
+  }
+
+  // Takes characters while they are `accepted`, within the width, and hands each to `use`. A string is walked
+  // from a copy of its position, which stays in a register however `use` stores.
+  template <class Accept, class Use>
+  [[gnu::always_inline]] void take_while(Accept accepted, Use use) {
+    if (const Char* next = source_.position()) {
+      unsigned left = width_left_;
+      for (; left && *next && accepted(*next); ++next, --left) use(*next);
+      source_.move_to(next);
+      width_left_ = left;
+      return;
+    }
+    for (int c; accepted(c = peek()); take()) use(c);
   }
 
   Outcome match(int expected) {
@@ -249,10 +271,11 @@ class Scanner {
     bool negative = take_sign();
     bool has_digits = __scan_prefix(base), overflow = false;
     Unsigned value = 0;
-    for (unsigned digit; (digit = digit_value(peek())) < base; take()) {
-      has_digits = true;
-      if (!append_digit(value, base, digit)) overflow = true;
-    }
+    take_while([&](int c) { return digit_value(c) < base; },
+               [&](int c) {
+                 has_digits = true;
+                 if (!append_digit(value, base, digit_value(c))) overflow = true;
+               });
     Unsigned limit = is_signed ? Unsigned(-1) / 2 + negative : Unsigned(-1);
     if (overflow || value > limit) value = limit;
     result = negative ? -value : value;
@@ -291,17 +314,18 @@ class Scanner {
       }
     }
 
+    auto digit = [](int c) { return is_digit(c); };
     bool has_digits = is_digit(peek());
-    for (int c; is_digit(c = peek()); take()) number.add_digit(c - '0', false);
+    take_while(digit, [&](int c) { number.add_digit(c - '0', false); });
     if (take_if(peek() == decimal_point())) {
       has_digits |= is_digit(peek());
-      for (int c; is_digit(c = peek()); take()) number.add_digit(c - '0', true);
+      take_while(digit, [&](int c) { number.add_digit(c - '0', true); });
     }
     if (!has_digits) return kMismatch;
     if (!take_letter('e')) return kMatched;
     number.negative_exponent = take_sign();
     if (!is_digit(peek())) return kMismatch;
-    for (int c; is_digit(c = peek()); take()) number.add_exponent_digit(c - '0');
+    take_while(digit, [&](int c) { number.add_exponent_digit(c - '0'); });
     return kMatched;
   }
 

@@ -2,6 +2,7 @@
 #include <qel/runtime.h>
 #include <stdlib.h>
 
+#include "format/decimal_digits.h"
 #include "format/field.h"
 #include "format/format_arguments.h"
 #include "format/output_float.h"
@@ -15,21 +16,37 @@ namespace {
 constexpr size_t kBufferLength = 496;
 constexpr size_t kUnlimited = -1, kInvalid = -1;
 
+constexpr uint32_t kChunk = 1'000'000'000;
+constexpr int kChunkDigits = 9;
+
+// Divides by kChunk and gives the remainder. The compiler would call its general 64-bit division; two
+// 32-bit ones suffice, as the second quotient cannot exceed 32 bits.
+[[gnu::always_inline]] inline uint32_t take_chunk(uint64_t& value) {
+  uint32_t high = value >> 32, low = value, quotient, remainder = high % kChunk;
+  asm("divl %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(remainder), "rm"(kChunk));
+  value = uint64_t{high / kChunk} << 32 | quotient;
+  return remainder;
+}
+
+// Octal or hexadecimal, `kBits` to a digit.
+template <unsigned kBits>
+[[gnu::always_inline]] inline char* binary_digits(uint64_t value, const char* digits, char* end) {
+  constexpr unsigned kMask = (1u << kBits) - 1;
+  for (; value > UINT32_MAX; value >>= kBits) *--end = digits[value & kMask];
+  for (uint32_t rest = value; rest; rest >>= kBits) *--end = digits[rest & kMask];
+  return end;
+}
+
 // Writes backwards from `end`, and gives the first digit. Zero has no digits.
 [[gnu::always_inline]] inline char* integer_digits(uint64_t value, char conversion, char* end) {
-  if (conversion == 'd' || conversion == 'u') {
-    constexpr uint32_t kChunkDigits = 9, kChunk = 1'000'000'000;
-    for (; value > UINT32_MAX; value /= kChunk)
-      for (uint32_t chunk = value % kChunk, i = 0; i < kChunkDigits; ++i, chunk /= 10)
-        *--end = '0' + chunk % 10;
-    for (uint32_t rest = value; rest; rest /= 10) *--end = '0' + rest % 10;
-  } else if (conversion == 'o') {
-    for (; value; value /= 8) *--end = '0' + value % 8;
-  } else {
-    const char* digits = conversion == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
-    for (; value; value /= 16) *--end = digits[value % 16];
+  if (conversion == 'o') return binary_digits<3>(value, "01234567", end);
+  if (conversion == 'x') return binary_digits<4>(value, "0123456789abcdef", end);
+  if (conversion != 'd' && conversion != 'u') return binary_digits<4>(value, "0123456789ABCDEF", end);
+  while (value > UINT32_MAX) {
+    end -= kChunkDigits;
+    put_digits(take_chunk(value), kChunkDigits, end);
   }
-  return end;
+  return put_decimal(value, end);
 }
 
 // These two convert a string to the other width, handing each character to `put`. They give the length of
@@ -237,8 +254,8 @@ int print(Sink<Char>& sink, const Char* format, va_list arguments, Treatment tre
 }
 
 template <class Char>
-int print_to_string(Char* string, size_t capacity, const Char* format, va_list arguments,
-                    Treatment treatment) {
+[[gnu::always_inline]] inline int print_to_string(Char* string, size_t capacity, const Char* format,
+                                                  va_list arguments, Treatment treatment) {
   if (!string || capacity == 0) return -1;
   Sink<Char> sink(string, capacity);
   print(sink, format, arguments, treatment);

@@ -11,6 +11,9 @@ namespace {
 
 enum Options : unsigned { kQuiet = 0, kSetErrno = 1, kWords = 2 };
 
+// The exception flags and the summary bits of the x87's status word, all of which fnclex clears.
+constexpr unsigned kExceptionStatus = 0xFF;
+
 // Passes `word`, which is in lower case, when the text starts with it in either case.
 template <class Char>
 bool skip_word(const Char*& text, const char* word) {
@@ -51,9 +54,8 @@ const Char* __strtold_core(const Char* start, unsigned options, DecimalNumber& n
     const Char* end = options & kWords ? read_word(text, number) : text;
     return end == text ? start : end;
   }
-  for (; is_digit(*text); ++text) number.add_digit(*text - '0', false);
-  if (at_point())
-    while (is_digit(*++text)) number.add_digit(*text - '0', true);
+  text = number.add_digits(text, false);
+  if (at_point()) text = number.add_digits(text + 1, true);
   return read_exponent(text, number);
 }
 
@@ -64,7 +66,9 @@ Float __strtod_common(const Char* text, Char** end, unsigned options) {
   if (end) *end = const_cast<Char*>(text);
   Float value;
   if (!__digits_to_ld(number, &value) && options & kSetErrno) errno = ERANGE;
-  clear_exception_flags();  // like the mathematical functions, these report through errno alone
+  // Like the mathematical functions, these report through errno alone. Clearing costs more than the rest of
+  // a call, even where no flag is set, so it is done only where one is.
+  if (read_status_word() & kExceptionStatus) clear_exception_flags();
   return value;
 }
 

@@ -28,6 +28,14 @@ template <class Unsigned, class Char>
   }
   if (base == 0) base = *text == '0' ? 8 : 10;
   Magnitude<Unsigned> result;
+  if (!kIsWide<Char> && base == 10) {
+    // Nine decimal digits never overflow, and need no test for it.
+    uint32_t value = 0;
+    for (int taken = 0; taken < kSafeDecimalDigits && is_digit(*text); ++taken, ++text)
+      value = value * 10 + (*text - '0');
+    result.value = value;
+    if (!is_digit(*text)) return result;
+  }
   for (unsigned digit; (digit = value_of(*text)) < base; ++text)
     if (!append_digit(result.value, base, digit)) result.overflow = true;
   return result;

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "format/strings.h"
+#include "format/word.h"
 
 template <class Char>
 class Sink {
@@ -40,7 +41,10 @@ class Sink {
   [[gnu::always_inline]] void put(const From* text, size_t length) {
     if (length > kShortText || length > room_) return put_in_pieces(text, length);
     Char* out = claim(length);
-    for (size_t i = 0; i < length; ++i) out[i] = text[i];
+    if constexpr (sizeof(From) == 1 && sizeof(Char) == 1)
+      copy_short(out, text, length);
+    else
+      for (size_t i = 0; i < length; ++i) out[i] = text[i];
   }
 
   [[gnu::always_inline]] void fill(Char c, size_t length) {
@@ -64,6 +68,25 @@ class Sink {
   static constexpr size_t kShortText = 16;
 
   bool make_room() { return drain_ && flush(); }
+
+  // Up to kShortText bytes, as words from the head and words from the tail, which overlap where they do not
+  // meet exactly. Nothing outside the text is read or written.
+  [[gnu::always_inline]] static void copy_short(char* to, const char* from, size_t length) {
+    if (length >= 2 * sizeof(Word)) {
+      Word head[2] = {word_at(from), word_at(from, 4)},
+           tail[2] = {word_at(from, length - 8), word_at(from, length - 4)};
+      word_at(to) = head[0];
+      word_at(to, 4) = head[1];
+      word_at(to, length - 8) = tail[0];
+      word_at(to, length - 4) = tail[1];
+    } else if (length >= sizeof(Word)) {
+      Word head = word_at(from), tail = word_at(from, length - 4);
+      word_at(to) = head;
+      word_at(to, length - 4) = tail;
+    } else {
+      for (size_t i = 0; i < length; ++i) to[i] = from[i];
+    }
+  }
 
   Char* claim(size_t length) {
     room_ -= length;

@@ -17,7 +17,7 @@ static int compare_ints(const void* a, const void* b) {
 static int compare_first_bytes(const void* a, const void* b) { return *(const char*)a - *(const char*)b; }
 
 TEST(elements_of_every_size_move_whole) {
-  static const size_t sizes[] = {1, 2, 3, 4, 8, 16, 24, 256, 300};
+  static const size_t sizes[] = {1, 2, 3, 4, 8, 12, 16, 24, 64, 68, 256, 300};
   for (size_t s = 0; s < COUNT_OF(sizes); ++s) {
     for (size_t count = 2, size = sizes[s]; count < 300; count += 1 + count / 4) {
       char* array = before_protected_page(count * size);

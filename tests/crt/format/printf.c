@@ -47,6 +47,29 @@ TEST(integers_and_text) {
   PRINTS("ab", "%.2ls", memcpy(before_protected_page(4), L"ab", 4));
 }
 
+TEST(long_integers_at_the_edges_of_their_pieces) {
+  PRINTS(
+      "18446744073709551615 4294967296 4294967295 -1000000000000000007 1000000000 40000000000 "
+      "FFFFFFFFFFFFFFFF",
+      "%llu %llu %llu %lld %lld %llo %llX", ULLONG_MAX, 1ULL << 32, (1ULL << 32) - 1, -1000000000000000007LL,
+      1000000000LL, 1ULL << 32, ULLONG_MAX);
+}
+
+/* Short pieces of text move in words that may overlap; none may reach beyond its own end. */
+TEST(texts_of_every_short_length) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (size_t literal = 0; literal < 20; ++literal) {
+    for (size_t argument = 0; argument < 20; ++argument) {
+      char format[64] = "", expected[64] = "";
+      strcat(strncat(format, letters, literal), "%s!");
+      strcat(strncat(expected, letters, literal + argument), "!");
+      char* given = memcpy(before_protected_page(argument + 1), letters + literal, argument);
+      given[argument] = '\0';
+      PRINTS(expected, format, given);
+    }
+  }
+}
+
 TEST(what_is_no_conversion_loses_a_character_and_takes_no_argument) {
   PRINTS("%", "%5%");
   PRINTS("a%", "a%");
