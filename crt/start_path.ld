@@ -17,3 +17,16 @@ SECTIONS {
     */format/string_scan.cpp.o(.text) */format/copy.cpp.o(.text .text.startup) */time/zone.cpp.o(.text)
   }
 } INSERT BEFORE .text;
+
+/* The variables of the same code follow the data at once, on a page that the dynamic linker has written to
+   already, where they had two faults of a page of their own. */
+SECTIONS {
+  .bss.start (NOLOAD) : {
+    */core/anchor.cpp.o(.bss .bss.*) */core/startup.cpp.o(.bss .bss.*) */core/exit.cpp.o(.bss .bss.*)
+    */memory/builtin_heaps.cpp.o(.bss .bss.*) */memory/malloc.cpp.o(.bss .bss.*) */memory/walk.cpp.o(.bss .bss.*)
+    */locale/c_charmap.cpp.o(.bss .bss.*) */locale/c_ctype.cpp.o(.bss .bss.*) */locale/c_locale.cpp.o(.bss .bss.*)
+    */locale/current.cpp.o(.bss .bss.*)
+    */io/environment.cpp.o(.bss .bss.*) */io/handle_table.cpp.o(.bss .bss.*) */io/stream_standard.cpp.o(.bss .bss.*)
+    */format/copy.cpp.o(.bss .bss.*) */time/zone.cpp.o(.bss .bss.*)
+  }
+} INSERT BEFORE .bss;
