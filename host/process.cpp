@@ -69,28 +69,40 @@ char* build_environment(char** envp) {
 }
 
 [[gnu::constructor]] void start_process(int, char** argv, char** envp) {
-  process = {unsigned(getpid()), build_command_line(argv), build_environment(envp),
+  process = {unsigned(system_call(SYS_getpid)), build_command_line(argv), build_environment(envp),
              HostModule(_r_debug.r_map)};
   adopt_first_thread();
   install_fault_handlers();
 }
 
-unsigned kernel_version(bool minor) {
-  utsname system;
-  if (uname(&system)) return 0;
-  const char* digit = minor ? strchrnul(system.release, '.') : system.release;
-  unsigned value = 0;
-  for (digit += *digit == '.'; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
-  return value;
-}
+// The values of one query, each asked of the kernel once at most.
+class SystemValues {
+ public:
+  unsigned operator[](unsigned index) {
+    if (index == HOST_SYS_MILLISECONDS) return now_ms();
+    if (index == HOST_SYS_PROCESSORS) return processors();
+    if (!*release_ && system_call(SYS_uname, &system_)) return 0;
+    const char* digit = release_;
+    if (index == HOST_SYS_MINOR_VERSION)
+      while (*digit && *digit++ != '.') continue;
+    unsigned value = 0;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
+    return value;
+  }
 
-unsigned system_value(unsigned index) {
-  if (index == HOST_SYS_MILLISECONDS) return now_ms();
-  SystemScope scope;
-  if (index != HOST_SYS_PROCESSORS) return kernel_version(index == HOST_SYS_MINOR_VERSION);
-  cpu_set_t processors;
-  return sched_getaffinity(0, sizeof processors, &processors) ? 1 : CPU_COUNT(&processors);
-}
+ private:
+  static unsigned processors() {
+    unsigned long mask[CPU_SETSIZE / (8 * sizeof(long))];
+    long bytes = system_call(SYS_sched_getaffinity, 0, sizeof mask, mask);
+    if (bytes <= 0) return 1;
+    unsigned count = 0;
+    for (long i = 0; i < bytes / long(sizeof *mask); ++i) count += __builtin_popcountl(mask[i]);
+    return count;
+  }
+
+  utsname system_ = {};
+  const char* release_ = system_.release;
+};
 
 }  // namespace
 
@@ -129,6 +141,7 @@ HostError HostScanEnv(const char* name, const char** value) {
 HostError HostQuerySysInfo(unsigned first, unsigned last, unsigned* values, unsigned size) {
   if (first > last || last > HOST_SYS_PROCESSORS) return HOST_ERROR_BAD_PARAMETER;
   if (size / sizeof *values <= last - first) return HOST_ERROR_BUFFER_OVERFLOW;
-  while (first <= last) *values++ = system_value(first++);
+  SystemValues system;
+  while (first <= last) *values++ = system[first++];
   return HOST_OK;
 }

@@ -30,6 +30,26 @@ TEST(the_process_is_described) {
   CHECK(_SysScanEnv("PATH") == getenv("PATH") && !_SysScanEnv("PAT"));
 }
 
+/* The host's values against the kernel's own answers. */
+TEST(the_system_values_are_the_kernels) {
+  enum { kUname = 122, kSchedGetAffinity = 242, kFieldSize = 65 };
+  char names[6 * kFieldSize];
+  unsigned mask[32] = {0}, processors = 0;
+  CHECK_EQ(linux_call(kUname, (long)names, 0, 0), 0);
+  long bytes = linux_call(kSchedGetAffinity, 0, sizeof mask, (long)mask);
+  for (long i = 0; i < bytes / 4; ++i) processors += __builtin_popcount(mask[i]);
+  char* release = names + 2 * kFieldSize;
+  unsigned major = strtoul(release, &release, 10), minor = strtoul(release + 1, NULL, 10);
+
+  unsigned values[HOST_SYS_PROCESSORS - HOST_SYS_MINOR_VERSION + 1];
+  CHECK_EQ(HostQuerySysInfo(HOST_SYS_MINOR_VERSION, HOST_SYS_PROCESSORS, values, sizeof values), 0);
+  CHECK_EQ(values[0], minor);
+  CHECK_EQ(values[HOST_SYS_PROCESSORS - HOST_SYS_MINOR_VERSION], processors);
+  CHECK(_osmajor == major && _osminor == minor && processors > 0);
+  CHECK_EQ(HostQuerySysInfo(HOST_SYS_MAJOR_VERSION, HOST_SYS_MAJOR_VERSION, values, 4), 0);
+  CHECK_EQ(values[0], major);
+}
+
 TEST(initialisation_is_counted) {
   CHECK_EQ(_CRT_init(), 0);
   _CRT_term();
