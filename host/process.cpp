@@ -2,7 +2,6 @@
 #include <link.h>
 #include <sched.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -20,10 +19,37 @@ HostProcessInfo process;
 char block_room[16 << 10];
 size_t block_room_used;
 
+// Start-up reads and writes text with these loops rather than the system library's functions, each of which
+// lies on a page that the process would otherwise fault in at every start.
+size_t length_of(const char* text) {
+  const char* end = text;
+  while (*end) ++end;
+  return end - text;
+}
+
+// Gives the end of the copy, where its zero is.
+char* copy_text(char* out, const char* text) {
+  while ((*out = *text++)) ++out;
+  return out;
+}
+
+bool begins_with(const char* text, const char* start) {
+  while (*start)
+    if (*text++ != *start++) return false;
+  return true;
+}
+
+bool needs_quotes(const char* argument) {
+  if (!*argument) return true;
+  for (; *argument; ++argument)
+    if (*argument == ' ' || *argument == '\t' || *argument == '"') return true;
+  return false;
+}
+
 // Room for the strings after each has grown at most `growth`-fold and been quoted; zeroed.
 char* allocate_block(char** strings, unsigned growth) {
   size_t size = sizeof "\0\0";
-  for (; *strings; ++strings) size += growth * strlen(*strings) + sizeof "\"\"";
+  for (; *strings; ++strings) size += growth * length_of(*strings) + sizeof "\"\"";
   if (size <= sizeof block_room - block_room_used) {
     block_room_used += size;
     return block_room + block_room_used - size;
@@ -35,12 +61,12 @@ char* allocate_block(char** strings, unsigned growth) {
 
 // Quotes an argument where it needs it. Backslashes are doubled only in front of a quote.
 char* append_argument(char* out, const char* argument) {
-  if (*argument && !strpbrk(argument, " \t\"")) return stpcpy(out, argument);
+  if (!needs_quotes(argument)) return copy_text(out, argument);
   *out++ = '"';
   for (unsigned backslashes = 0;; ++argument) {
     if (*argument == '"' || !*argument)
-      out = static_cast<char*>(memset(out, '\\', backslashes)) + backslashes;
-    if (!*argument) return stpcpy(out, "\"");
+      for (unsigned i = 0; i < backslashes; ++i) *out++ = '\\';
+    if (!*argument) return copy_text(out, "\"");
     if (*argument == '"') *out++ = '\\';
     backslashes = *argument == '\\' ? backslashes + 1 : 0;
     *out++ = *argument;
@@ -50,7 +76,7 @@ char* append_argument(char* out, const char* argument) {
 char* build_command_line(char** argv) {
   char* block = allocate_block(argv, 2);
   if (!*argv) return block;
-  char* tail = stpcpy(block, *argv) + 1;
+  char* tail = copy_text(block, *argv) + 1;
   for (char* out = tail; *++argv; out = append_argument(out, *argv))
     if (out != tail) *out++ = ' ';
   return block;
@@ -60,9 +86,10 @@ char* build_environment(char** envp) {
   char* block = allocate_block(envp, 1);
   for (char* out = block; *envp; ++envp) {
     if (!**envp) continue;
-    char* end = stpcpy(out, *envp);
-    if (strncmp(out, "PATH=", strlen("PATH=")) == 0)
-      while ((out = strchr(out, ':'))) *out = ';';
+    char* end = copy_text(out, *envp);
+    if (begins_with(out, "PATH="))
+      for (; out != end; ++out)
+        if (*out == ':') *out = ';';
     out = end + 1;
   }
   return block;
@@ -118,7 +145,8 @@ void end_process(unsigned code) {
   restore_terminal();
   close_shared_memory();
   close_shared_events();
-  _exit(code);
+  system_call(SYS_exit_group, code);
+  __builtin_unreachable();
 }
 
 HostError HostGetInfoBlocks(HostThreadInfo** thread, const HostProcessInfo** info) {
@@ -129,9 +157,9 @@ HostError HostGetInfoBlocks(HostThreadInfo** thread, const HostProcessInfo** inf
 
 HostError HostScanEnv(const char* name, const char** value) {
   SystemScope scope;
-  size_t length = strlen(name);
-  for (const char* entry = process.environment; *entry; entry += strlen(entry) + 1) {
-    if (strncmp(entry, name, length) || entry[length] != '=') continue;
+  size_t length = length_of(name);
+  for (const char* entry = process.environment; *entry; entry += length_of(entry) + 1) {
+    if (!begins_with(entry, name) || entry[length] != '=') continue;
     *value = entry + length + 1;
     return HOST_OK;
   }
