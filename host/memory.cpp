@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "shared_object.h"
+#include "thread.h"
 
 namespace {
 
@@ -167,7 +168,9 @@ HostError HostFreeMem(void* base) {
   unsigned first = page_of(base), end = first + 1;
   if (base != address_of(first) || !(pages[first] & kFirstPage)) return HOST_ERROR_BAD_ADDRESS;
   while (pages[end] & kLaterPage) ++end;
-  if (munmap(base, (end - first) * HOST_PAGE_SIZE)) return last_error();
+  // Once the process ends, the kernel takes all of its memory back at once, and sooner than piece by piece.
+  bool ending = termination_urgency() == kAllStopped;
+  if (!ending && munmap(base, (end - first) * HOST_PAGE_SIZE)) return last_error();
   forget_object(first, end);
   forget_shared(base);
   return HOST_OK;
