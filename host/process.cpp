@@ -19,6 +19,11 @@ HostProcessInfo process;
 char block_room[16 << 10];
 size_t block_room_used;
 
+// Where each variable of the environment block begins, so that a look-up need not step over the others' text;
+// null-terminated. A usual environment's fit in the room here.
+const char* variable_room[256];
+const char** variables = variable_room;
+
 // Start-up reads and writes text with these loops rather than the system library's functions, each of which
 // lies on a page that the process would otherwise fault in at every start.
 size_t length_of(const char* text) {
@@ -84,8 +89,15 @@ char* build_command_line(char** argv) {
 
 char* build_environment(char** envp) {
   char* block = allocate_block(envp, 1);
+  size_t count = 0;
+  while (envp[count]) ++count;
+  if (count >= sizeof variable_room / sizeof *variable_room)
+    variables = static_cast<const char**>(calloc(count + 1, sizeof *variables));
+  if (!variables) _exit(EXIT_FAILURE);
+  const char** variable = variables;
   for (char* out = block; *envp; ++envp) {
     if (!**envp) continue;
+    *variable++ = out;
     char* end = copy_text(out, *envp);
     if (begins_with(out, "PATH="))
       for (; out != end; ++out)
@@ -158,9 +170,9 @@ HostError HostGetInfoBlocks(HostThreadInfo** thread, const HostProcessInfo** inf
 HostError HostScanEnv(const char* name, const char** value) {
   SystemScope scope;
   size_t length = length_of(name);
-  for (const char* entry = process.environment; *entry; entry += length_of(entry) + 1) {
-    if (!begins_with(entry, name) || entry[length] != '=') continue;
-    *value = entry + length + 1;
+  for (const char* const* variable = variables; *variable; ++variable) {
+    if (!begins_with(*variable, name) || (*variable)[length] != '=') continue;
+    *value = *variable + length + 1;
     return HOST_OK;
   }
   return HOST_ERROR_NO_SUCH_VARIABLE;
