@@ -154,12 +154,21 @@ HostError HostDupHandle(HostHandle handle, HostHandle* target) {
   return host_result(result);
 }
 
+// Asked of the kernel directly: start-up asks for each standard handle, and the system library's fstat
+// lies on pages that a process would otherwise fault in at every start.
 HostError HostQueryHandleType(HostHandle handle, unsigned* type) {
-  SystemScope scope;
-  struct stat status;
-  if (fstat(handle, &status)) return last_error();
-  bool pipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  *type = pipe ? HOST_TYPE_PIPE : S_ISCHR(status.st_mode) ? HOST_TYPE_DEVICE : HOST_TYPE_FILE;
+  struct statx status;
+  long result = system_call(SYS_statx, handle, "", AT_EMPTY_PATH, STATX_TYPE, &status);
+  if (result == -ENOSYS) {  // a kernel older than statx
+    SystemScope scope;
+    struct stat old;
+    if (fstat(handle, &old)) return last_error();
+    status.stx_mode = old.st_mode;
+  } else if (result) {
+    return host_result(result);
+  }
+  bool pipe = S_ISFIFO(status.stx_mode) || S_ISSOCK(status.stx_mode);
+  *type = pipe ? HOST_TYPE_PIPE : S_ISCHR(status.stx_mode) ? HOST_TYPE_DEVICE : HOST_TYPE_FILE;
   return HOST_OK;
 }
 

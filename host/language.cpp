@@ -1,6 +1,5 @@
 // The code page: 850, unless the setting QEL_CODEPAGE names another.
 #include <stdlib.h>
-#include <string.h>
 
 #include "system.h"
 
@@ -41,7 +40,10 @@ HostError HostQueryDbcsEnv(unsigned size, const HostCountryCode* code, unsigned 
   const char* lead_bytes = "";
   for (auto& page : kDoubleBytePages)
     if (page.code_page == code_page) lead_bytes = page.lead_bytes;
-  if (size < strlen(lead_bytes) + 2) return HOST_ERROR_BUFFER_OVERFLOW;
-  strncpy(reinterpret_cast<char*>(ranges), lead_bytes, size);
+  // Copied by hand: start-up asks, and the system library's string functions lie on a page of their own.
+  unsigned length = 0;
+  while (lead_bytes[length]) ++length;
+  if (size < length + 2) return HOST_ERROR_BUFFER_OVERFLOW;
+  for (unsigned i = 0; i < size; ++i) ranges[i] = i < length ? lead_bytes[i] : 0;
   return HOST_OK;
 }

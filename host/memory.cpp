@@ -1,11 +1,11 @@
 // Memory objects. One byte for each page of the address space records what the host has done with it.
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "shared_object.h"
+#include "thread.h"
 
 namespace {
 
@@ -45,10 +45,16 @@ bool round_to_pages(unsigned& size) {
   return true;
 }
 
+// Loops rather than memset, whose page of the system library every process would fault in at start.
 void record_object(void* base, unsigned size, unsigned flags) {
   uint8_t state = flags & (kAccess | HOST_MEM_COMMIT | HOST_MEM_TILE);
-  memset(&pages[page_of(base)], state | kLaterPage, size / HOST_PAGE_SIZE);
-  pages[page_of(base)] = state | kFirstPage;
+  uint8_t* first = &pages[page_of(base)];
+  *first = state | kFirstPage;
+  for (unsigned page = 1; page < size / HOST_PAGE_SIZE; ++page) first[page] = state | kLaterPage;
+}
+
+void forget_object(unsigned first, unsigned end) {
+  for (unsigned page = first; page < end; ++page) pages[page] = 0;
 }
 
 void* map_aligned(unsigned size, unsigned alignment, int protection) {
@@ -162,8 +168,10 @@ HostError HostFreeMem(void* base) {
   unsigned first = page_of(base), end = first + 1;
   if (base != address_of(first) || !(pages[first] & kFirstPage)) return HOST_ERROR_BAD_ADDRESS;
   while (pages[end] & kLaterPage) ++end;
-  if (munmap(base, (end - first) * HOST_PAGE_SIZE)) return last_error();
-  memset(&pages[first], 0, end - first);
+  // Once the process ends, the kernel takes all of its memory back at once, and sooner than piece by piece.
+  bool ending = termination_urgency() == kAllStopped;
+  if (!ending && munmap(base, (end - first) * HOST_PAGE_SIZE)) return last_error();
+  forget_object(first, end);
   forget_shared(base);
   return HOST_OK;
 }

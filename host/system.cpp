@@ -56,8 +56,8 @@ bool in_system_call(uintptr_t address) {
   return address >= uintptr_t(raw_system_call) && address < uintptr_t(raw_system_call_end);
 }
 
-// The vDSO's way into the kernel, where the kernel gives one.
-[[gnu::constructor]] void find_kernel_entry() {
+// The vDSO's way into the kernel, where the kernel gives one. Found first, for the other constructors' calls.
+[[gnu::constructor(101)]] void find_kernel_entry() {
   if (uintptr_t entry = getauxval(AT_SYSINFO)) kernel_entry = entry;
 }
 

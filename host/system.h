@@ -14,17 +14,17 @@
 #pragma GCC visibility push(hidden)
 
 // Gives the kernel's result: a negated error number on failure. The system's errno is not touched.
-extern "C" long raw_system_call(long number, long, long, long, long);
+extern "C" long raw_system_call(long number, long, long, long, long, long);
 extern "C" const char raw_system_call_end[];
 extern "C" uintptr_t kernel_entry;  // what raw_system_call calls
 
 // Whether the interrupted thread is inside raw_system_call, and so waiting for the kernel or about to.
 bool waits_for_kernel(const HostContext& context);
 
-template <class A = long, class B = long, class C = long, class D = long>
-long system_call(long number, A a = 0, B b = 0, C c = 0, D d = 0) {
+template <class A = long, class B = long, class C = long, class D = long, class E = long>
+long system_call(long number, A a = 0, B b = 0, C c = 0, D d = 0, E e = 0) {
   static_assert(sizeof a <= sizeof(long) && sizeof b <= sizeof(long) && sizeof c <= sizeof(long));
-  return raw_system_call(number, (long)a, (long)b, (long)c, (long)d);
+  return raw_system_call(number, (long)a, (long)b, (long)c, (long)d, (long)e);
 }
 
 HostError host_error(int linux_error);

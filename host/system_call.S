@@ -1,4 +1,4 @@
-// long raw_system_call(number, a, b, c, d); a fifth argument is 0
+// long raw_system_call(number, a, b, c, d, e)
 //
 // The one place where the host blocks: a thread whose program counter is here is waiting for the kernel, and
 // so is one in the kernel's entry that this calls (see waits_for_kernel). That entry is the vDSO's where the
@@ -20,7 +20,7 @@ raw_system_call:
         movl    28(%esp), %ecx
         movl    32(%esp), %edx
         movl    36(%esp), %esi
-        xorl    %edi, %edi
+        movl    40(%esp), %edi
         call    *(%esp)
         addl    $4, %esp
         popl    %edi

@@ -84,13 +84,13 @@ void* install_fault_stack() {
   if (base == MAP_FAILED) return nullptr;
   mprotect(base, HOST_PAGE_SIZE, PROT_NONE);
   stack_t stack = {base, 0, kFaultStackSize};
-  sigaltstack(&stack, nullptr);
+  system_call(SYS_sigaltstack, &stack, nullptr);
   return base;
 }
 
 void remove_fault_stack(void* base) {
   stack_t none = {nullptr, SS_DISABLE, 0};
-  if (base && sigaltstack(&none, nullptr) == 0) munmap(base, kFaultStackSize);
+  if (base && system_call(SYS_sigaltstack, &none, nullptr) == 0) munmap(base, kFaultStackSize);
 }
 
 void become(Thread* thread, uintptr_t stack_high) {

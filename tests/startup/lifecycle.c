@@ -30,6 +30,46 @@ TEST(the_process_is_described) {
   CHECK(_SysScanEnv("PATH") == getenv("PATH") && !_SysScanEnv("PAT"));
 }
 
+/* More variables than the host keeps room for at start, looked up at the start, middle and end. */
+enum { kManyVariables = 300 };
+
+SCENARIO(many_variables) {
+  CHECK_STR(_SysScanEnv("V0"), "0");
+  CHECK_STR(_SysScanEnv("V150"), "150");
+  CHECK_STR(_SysScanEnv("V299"), "299");
+  CHECK(!_SysScanEnv("V3000") && !_SysScanEnv("V"));
+  exit(CHECK_STR(getenv("V299"), "299") ? 0 : 1);
+}
+
+TEST(a_large_environment_is_looked_up) {
+  static char texts[kManyVariables][16];
+  char* variables[kManyVariables + 1];
+  for (int i = 0; i < kManyVariables; ++i) sprintf(variables[i] = texts[i], "V%d=%d", i, i);
+  variables[kManyVariables] = NULL;
+  char* arguments[] = {"n", "many_variables", NULL};
+  CHECK_EQ(_spawnve(P_WAIT, test_arguments[0], arguments, variables), 0);
+}
+
+/* The host's values against the kernel's own answers. */
+TEST(the_system_values_are_the_kernels) {
+  enum { kUname = 122, kSchedGetAffinity = 242, kFieldSize = 65 };
+  char names[6 * kFieldSize];
+  unsigned mask[32] = {0}, processors = 0;
+  CHECK_EQ(linux_call(kUname, (long)names, 0, 0), 0);
+  long bytes = linux_call(kSchedGetAffinity, 0, sizeof mask, (long)mask);
+  for (long i = 0; i < bytes / 4; ++i) processors += __builtin_popcount(mask[i]);
+  char* release = names + 2 * kFieldSize;
+  unsigned major = strtoul(release, &release, 10), minor = strtoul(release + 1, NULL, 10);
+
+  unsigned values[HOST_SYS_PROCESSORS - HOST_SYS_MINOR_VERSION + 1];
+  CHECK_EQ(HostQuerySysInfo(HOST_SYS_MINOR_VERSION, HOST_SYS_PROCESSORS, values, sizeof values), 0);
+  CHECK_EQ(values[0], minor);
+  CHECK_EQ(values[HOST_SYS_PROCESSORS - HOST_SYS_MINOR_VERSION], processors);
+  CHECK(_osmajor == major && _osminor == minor && processors > 0);
+  CHECK_EQ(HostQuerySysInfo(HOST_SYS_MAJOR_VERSION, HOST_SYS_MAJOR_VERSION, values, 4), 0);
+  CHECK_EQ(values[0], major);
+}
+
 TEST(initialisation_is_counted) {
   CHECK_EQ(_CRT_init(), 0);
   _CRT_term();
