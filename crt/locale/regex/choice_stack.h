@@ -25,9 +25,8 @@ struct Choice {
   bool refused_empty;
   Step step;
   Span span;
-  uint32_t outcome;  // of a kIteration or kLeaveGroup: its entry in the Outcomes
 };
-static_assert(sizeof(Choice) == 20);
+static_assert(sizeof(Choice) == 16);
 
 class ChoiceStack {
  public:

@@ -44,9 +44,9 @@ class Matcher {
     }
   }
 
-  // The attempts and the choices gone back to: a measure of the work of the search. Between two choices that
-  // it leaves the matcher runs through no more steps than the program has, and a search that fails goes back
-  // to every choice that it leaves.
+  // The choices gone back to: a measure of the work of the search. Between two choices that it leaves the
+  // matcher runs through no more steps than the program has, a search that fails goes back to every choice
+  // that it leaves, and it makes at most one attempt at each position.
   size_t steps() const { return steps_; }
 
  private:
@@ -60,7 +60,7 @@ class Matcher {
 
   // Null when no match can begin here or later.
   Position next_candidate(Position at) const {
-    if (*regex_.re_program == kLineStart) return subject_.next_line_start(at);
+    if (starts_at_lines_) return subject_.next_line_start(at);
     // The map knows nothing of lines that only regexec was told about.
     if (subject_.has_lines() && !(regex_.re_cflags & REG_NEWLINE)) return at;
     const uint8_t* map = regex_.re_first_bytes;
@@ -92,7 +92,6 @@ class Matcher {
 
   // A failure leaves the groups as it found them.
   void attempt(Position start) {
-    ++steps_;
     groups_[0].start = start;
     Cursor cursor = {{regex_.re_program}, start};
     do {
@@ -186,20 +185,13 @@ class Matcher {
 
   // The end needs no saving: whatever goes back into the group comes through here again.
   Cursor close(Step step, Position at) {
-    groups_[step.group()].end = at;
-    if (step.repetition() == kOnce) return {step.next(regex_), at};
-    return close_iteration(step, at);
-  }
-
-  // Kept apart, so that the registers are left to the steps that are the most common.
-  [[gnu::noinline]] Cursor close_iteration(Step step, Position at) {
     unsigned group = step.group(), count = iterations_[group] + 1;
     Span& span = groups_[group];
+    span.end = at;
     if (span.start == at && count > step.minimum()) return refuse_empty(group);
     if (count == step.maximum()) return {step.next(regex_), at};
 
-    uint32_t entry;
-    if (auto known = outcomes_.visit({group, count, at, groups_, iterations_, empty_to_references_}, entry)) {
+    if (auto known = outcomes_.visit({group, count, at, groups_, iterations_, empty_to_references_})) {
       // That match ended no farther than the best, but it still settles the way here.
       if (known == Outcomes::kMatched) settled_ = choices_.size();
       return {};
@@ -207,8 +199,7 @@ class Matcher {
     choices_.push({.kind = count < step.minimum() ? Choice::kIteration : Choice::kLeaveGroup,
                    .group = uint8_t(group),
                    .iterations = iterations_[group],
-                   .span = span,
-                   .outcome = entry});
+                   .span = span});
     span.start = at;
     iterations_[group] = min<unsigned>(count, RE_DUP_MAX);
     return {Step{regex_.re_open[group]}.next(regex_), at};
@@ -275,7 +266,7 @@ class Matcher {
     }
     if (choice.kind == Choice::kIteration && choice.refused_empty)
       empty_to_references_ &= ~(1u << choice.group);
-    outcomes_.record(choice.outcome, settled ? Outcomes::kMatched : Outcomes::kFailed);
+    outcomes_.record(settled ? Outcomes::kMatched : Outcomes::kFailed);
     return {};
   }
 
@@ -304,6 +295,7 @@ class Matcher {
   const Subject subject_;
   const bool wants_spans_;
   const bool has_references_ = any_step(regex_, [](Step step) { return step.is_reference(); });
+  const bool starts_at_lines_ = *regex_.re_program == kLineStart;
   const Step leading_repetition_ = find_leading_repetition();
 
   Span groups_[kSpans] = {}, best_[kSpans] = {};

@@ -36,25 +36,36 @@ class Outcomes {
 
   Outcomes(const regex_t& regex, Position subject) : regex_(regex), subject_(subject) {}
   Outcomes(const Outcomes&) = delete;
+  // Most searches never set the table up, and need not pay for the calls.
   ~Outcomes() {
+    if (!entries_) return;
     free(slots_);
     free(entries_);
+    free(pending_);
   }
 
-  // Gives what is known of the way on from here. When that is nothing, `entry` tells where to record it.
-  Outcome visit(const GroupEnd& end, uint32_t& entry) {
-    entry = kNoEntry;
-    if (!slots_ && (declined_ || ++visits_ <= kPatience + 2 * size_t(end.at - subject_) || !set_up()))
-      return kUnknown;
-    uint32_t key[kMaxKeyWords];
-    make_key(end, key);
-    entry = *find(key);
-    if (entry == kNoEntry) entry = add(key);
-    return entry == kNoEntry ? kUnknown : Outcome(entry_at(entry)[key_words_]);
+  // Gives what is known of the way on from here. When that is nothing, the caller leaves a choice and later
+  // records how it turned out: choices are gone back to in the reverse order of their visits.
+  Outcome visit(const GroupEnd& end) {
+    uint32_t entry = kNoEntry;
+    if (slots_ || (!declined_ && ++visits_ > kPatience + 2 * size_t(end.at - subject_) && set_up())) {
+      uint32_t key[kMaxKeyWords];
+      make_key(end, key);
+      entry = *find(key);
+      if (entry == kNoEntry) entry = add(key);
+      if (entry != kNoEntry && entry_at(entry)[key_words_] != kUnknown)
+        return Outcome(entry_at(entry)[key_words_]);
+    }
+    // Until the table is set up, the count alone keeps the pairs.
+    if (pending_count_ < pending_room_ || (slots_ && grow_pending())) pending_[pending_count_] = entry;
+    ++pending_count_;
+    return kUnknown;
   }
 
-  void record(uint32_t entry, Outcome outcome) {
-    if (entry != kNoEntry) entry_at(entry)[key_words_] = outcome;
+  // For the latest visit that has not been recorded.
+  void record(Outcome outcome) {
+    if (--pending_count_ >= pending_room_) return;
+    if (uint32_t entry = pending_[pending_count_]; entry != kNoEntry) entry_at(entry)[key_words_] = outcome;
   }
 
  private:
@@ -105,7 +116,19 @@ class Outcomes {
       return false;
     });
     key_words_ = kFixedWords + 2 * __builtin_popcount(referred_);
-    return grow();
+    return grow() && grow_pending();
+  }
+
+  // Visits made before the table was set up have no entry.
+  bool grow_pending() {
+    size_t room = max(2 * pending_room_, max<size_t>(kFirstSlots, 2 * pending_count_));
+    if (room > SIZE_MAX / sizeof *pending_) return false;
+    auto* pending = static_cast<uint32_t*>(realloc(pending_, room * sizeof *pending_));
+    if (!pending) return false;
+    for (size_t i = pending_room_; i < room; ++i) pending[i] = kNoEntry;
+    pending_ = pending;
+    pending_room_ = room;
+    return true;
   }
 
   uint32_t* entry_at(uint32_t entry) const { return entries_ + entry * (key_words_ + 1); }
@@ -158,7 +181,9 @@ class Outcomes {
   const Position subject_;
   uint32_t* slots_ = nullptr;    // entries by hash; kNoEntry where there is none
   uint32_t* entries_ = nullptr;  // each a key and an Outcome
-  size_t slot_count_ = 0, entry_count_ = 0, key_words_ = 0, visits_ = 0;
+  uint32_t* pending_ = nullptr;  // the entry of each visit that awaits its outcome, oldest first
+  size_t slot_count_ = 0, entry_count_ = 0, key_words_ = 0, visits_ = 0, pending_count_ = 0,
+         pending_room_ = 0;
   unsigned enclosing_[kSpans] = {}, referred_ = 0;
   bool declined_ = false;
 };
