@@ -207,7 +207,7 @@ class Matcher {
 
   // A reference takes the empty string for a group that was left out for being empty, on the way that left it
   // out: the choice that goes on without the iteration carries the mark.
-  Cursor refuse_empty(unsigned group) {
+  [[gnu::noinline]] Cursor refuse_empty(unsigned group) {
     if (!has_references_) return {};
     // It was pushed just before this iteration began; for the first, just below the group's kRestore.
     Choice* without = choices_.latest([group](const Choice& choice) {
