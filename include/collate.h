@@ -10,7 +10,8 @@ _QEL_BEGIN
 /* A collating value: single characters first, then the multi-character elements. (collel_t)-1 is none. */
 typedef unsigned short collel_t;
 
-/* Each of these four points at a list that belongs to the locale, and gives its length or -1. */
+/* Each of these four points at a list that belongs to the locale, and gives its length or -1. The list of
+ * cclass also ends with a 0; a class that holds the character 0 lists it last, just before that end. */
 int cclass(const char* __name, collel_t** __members);
 int collorder(collel_t** __list);
 int collequiv(collel_t __value, collel_t** __list);

@@ -41,6 +41,8 @@ constexpr ByteTables kByteTables = [] {
 
 ByteTables* startup_tables;
 
+// A class that holds the character 0 lists it last, just before the terminator: walked to the terminator, the
+// list gives every other member, and the count covers them all.
 struct Members {
   wchar_t list[96];
   unsigned count;
@@ -49,13 +51,15 @@ struct Members {
 template <unsigned kMask>
 constexpr Members kMembers = [] {
   Members members = {};
-  for (int c = 0; c < 128; ++c)
+  for (int c = 1; c < 128; ++c)
     if (classes_of(c) & kMask) members.list[members.count++] = c;
+  if (classes_of(0) & kMask) members.list[members.count++] = 0;
   return members;
 }();
 
 template <unsigned kMask>
 constexpr CharacterClass named(const char* name) {
+  static_assert(kMembers<kMask>.count < count_of(kMembers<kMask>.list), "no room for the terminator");
   return {name, kMask, kMembers<kMask>.list, kMembers<kMask>.count};
 }
 

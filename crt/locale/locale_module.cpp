@@ -5,6 +5,7 @@
 
 #include "core/message.h"
 #include "locale/c_locale.h"
+#include "locale/locpath.h"
 
 namespace {
 
@@ -63,10 +64,9 @@ LoadedLocale __locale_load_module(const char* file) {
 
 LoadedLocale search_locale_module(const char* file) {
   using Path = BoundedText<_MAX_PATH + sizeof(LocaleFileName)>;
-  LoadedLocale loaded = __locale_load_module(Path(strchr(file, '\\') ? "" : ".\\", file));
-  const char* list = getenv("LOCPATH");
-  if (list && !*list) list = nullptr;
-  while (list && !loaded.record)
-    if (Path path(next_nls_pattern(list), "\\", file); path.fits()) loaded = __locale_load_module(path);
+  LoadedLocale loaded = {};
+  Directories directories(Directories::kLocpathOnly);
+  for (Text directory; !loaded.record && directories.next(directory);)
+    if (Path path(directory, "\\", file); path.fits()) loaded = __locale_load_module(path);
   return loaded;
 }

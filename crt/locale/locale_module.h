@@ -25,5 +25,5 @@ struct LoadedLocale {
 // Modules are never unloaded: a thread may still be inside one of their methods.
 LoadedLocale __locale_load_module(const char* file);
 
-// Looks in the current directory, then along LOCPATH.
+// Looks along LOCPATH only.
 LoadedLocale search_locale_module(const char* file);

@@ -100,7 +100,7 @@ struct CharmapObject {
 typedef struct CharacterClass {
   const char* name;
   wctype_t mask;
-  const wchar_t* members; /* ended by a 0 */
+  const wchar_t* members; /* ended by a 0; the character 0, when it is a member, comes last */
   unsigned member_count;
 } CharacterClass;
 

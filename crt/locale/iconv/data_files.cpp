@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr char kDefaultDirectory[] = "\\ovrincpp\\locale";
-
 char* aliases;  // the text of the alias file, once found
 
 // From malloc and terminated, or null.
@@ -61,19 +59,6 @@ Text listed_value(const char* list, const char* key) {
 }
 
 }  // namespace
-
-Directories::Directories(Ending ending) : list_(getenv("LOCPATH")), default_(nullptr) {
-  if (list_ && !*list_) list_ = nullptr;
-  if (ending == kThenDefault && (!list_ || strcmp(list_, kDefaultDirectory))) default_ = kDefaultDirectory;
-}
-
-bool Directories::next(Text& directory) {
-  if (!list_) swap(list_, default_);
-  if (!list_) return false;
-  directory = next_nls_pattern(list_);
-  if (!directory.length) directory = {".", 1};
-  return true;
-}
 
 bool is_ucs2_name(const char* name) {
   if (strcmp(name, kUcs2) == 0) return true;

@@ -2,22 +2,10 @@
 #pragma once
 
 #include "locale/bounded_text.h"
+#include "locale/locpath.h"
 
 constexpr size_t kMaxConverterPath = 256;
 using ConverterPath = BoundedText<kMaxConverterPath>;
-
-// The entries of LOCPATH, in order.
-class Directories {
- public:
-  enum Ending { kLocpathOnly, kThenDefault };
-  explicit Directories(Ending ending);
-
-  // False after the last.
-  bool next(Text& directory);
-
- private:
-  const char *list_, *default_;
-};
 
 // Whether a name from outside stays in the directory that it is appended to.
 inline bool is_plain_name(const char* name) { return !strpbrk(name, "\\/:"); }

@@ -11,16 +11,22 @@ struct Choice {
     kResume,            // go on with `step` at `span.end`
     kShorten,           // the same, at each position from before `span.end` down to `span.start`
     kOtherAlternative,  // try the kAlternative `step` at `span.end`
+    kSkipGroup,         // go on with `step`, the one beyond `group`, at `span.end`, where it opened
     kRestore,           // `group` held `span` and `iterations`
     kIteration,         // the same, at the close of an iteration after which there was no other way on
-    kLeaveGroup,        // a kIteration after which `step`, the one beyond the group, is yet to be tried
+    kLeaveGroup,        // a kIteration after which the step beyond the group is yet to be tried
+    kForgetEmpty,       // `group` has been marked as empty to a reference, and is no longer
   };
 
   Kind kind;
   uint8_t group, iterations;
+  // Of a kSkipGroup or kLeaveGroup: the iteration that it goes on without was refused for being empty. Of a
+  // kIteration: the way on after the group marked it.
+  bool refused_empty;
   Step step;
   Span span;
 };
+static_assert(sizeof(Choice) == 16);
 
 class ChoiceStack {
  public:
@@ -42,6 +48,14 @@ class ChoiceStack {
   // The choice stays valid until the next push, and `keep` puts it back.
   Choice& pop() { return *--top_; }
   void keep() { ++top_; }
+
+  // The latest choice for which `test` holds; null when none does.
+  template <class Test>
+  Choice* latest(Test test) {
+    for (Choice* choice = top_; choice != bottom_;)
+      if (test(*--choice)) return choice;
+    return nullptr;
+  }
 
  private:
   [[gnu::cold, gnu::noinline]] bool grow() {

@@ -1,250 +1,17 @@
-// The backtracking matcher.
-//
-// A repetition takes as much as it can, and gives back only while the rest of the pattern fails. An
-// alternation tries every alternative, each with the rest of the pattern, and keeps the match that ends
-// farthest. So a match settles the repetitions that led to it, and the search goes back for nothing but the
-// alternatives that are still untried.
-#include "locale/regex/choice_stack.h"
+// regexec: the matcher, run in the current locale.
+#include "core/anchor.h"
+#include "locale/c_locale.h"
+#include "locale/current.h"
+#include "locale/regex/matcher.h"
 #include "locale/regex/methods.h"
-#include "locale/regex/outcomes.h"
 
 namespace {
 
-constexpr size_t kSpans = _REG_MAX_GROUPS + 1;
-
-// Where the matcher is. An `at` of null: this way has failed.
-struct Cursor {
-  Step step;
-  Position at;
-};
-
-// False when a step plainly cannot match here: a cheap test that saves keeping a choice.
-bool may_match(Step step, Position at) {
-  if (*step.start == kByte) return *at == step.start[1];
-  return *step.start != kRun || *at == step.start[2];
+// The C locale allows for pairs, but under most code pages has none.
+bool locale_has_single_bytes() {
+  if (_mb_cur_max == 1) return true;
+  return current_locale.charmap->mblen == c_charmap.mblen && !(anchor.lead_bytes && *anchor.lead_bytes);
 }
-
-class Matcher {
- public:
-  Matcher(const regex_t& regex, const Subject& subject, bool wants_spans)
-      : regex_(regex), subject_(subject), wants_spans_(wants_spans), outcomes_(regex, subject.start) {}
-
-  int search() {
-    for (Position at = subject_.start; (at = next_candidate(at)); at = after_failure(at)) {
-      attempt(at);
-      if (choices_.overflowed()) return REG_ESPACE;
-      if (best_[0].end) return 0;
-      if (!*at) break;
-    }
-    return REG_NOMATCH;
-  }
-
-  void report(regmatch_t* matches, size_t count) const {
-    for (size_t group = 0; group < min(count, kSpans); ++group) {
-      auto [start, end] = best_[group];
-      matches[group] = group && start == end ? regmatch_t{-1, -1}
-                                             : regmatch_t{start - subject_.start, end - subject_.start};
-    }
-  }
-
- private:
-  // ---- Where to start ----
-
-  // Null when no match can begin here or later.
-  Position next_candidate(Position at) const {
-    if (*regex_.re_program == kLineStart) return subject_.next_line_start(at);
-    // The map knows nothing of lines that only regexec was told about.
-    if (subject_.has_lines() && !(regex_.re_cflags & REG_NEWLINE)) return at;
-    const uint8_t* map = regex_.re_first_bytes;
-    if (subject_.has_single_bytes())
-      while (!(map[*at] | !*at)) ++at;  // one branch for each byte
-    else
-      while (!map[*at] && *at) at = subject_.next_character(at);
-    return map[*at] ? at : nullptr;
-  }
-
-  // A leading repetition without bound has already tried every end that a start within its reach would.
-  Position after_failure(Position at) const {
-    if (leading_repetition_.start)
-      return max(subject_.take_bytes(leading_repetition_, at, kUnbounded), at + 1);
-    return subject_.next_character(at);
-  }
-
-  // It may be inside groups, provided that where they start makes no difference to the rest.
-  Step find_leading_repetition() const {
-    Step step = {regex_.re_program};
-    for (; step.code() == kOpen; step = step.next(regex_))
-      if (Step{regex_.re_close[step.group()]}.repetition() != kOnce) return {};
-    if (step.maximum() != kUnbounded || !subject_.has_single_bytes() || !subject_.takes_one_byte(step))
-      return {};
-    return any_step(regex_, [](Step other) { return other.is_reference(); }) ? Step{} : step;
-  }
-
-  // ---- Forwards ----
-
-  // A failure leaves the groups as it found them.
-  void attempt(Position start) {
-    groups_[0].start = start;
-    Cursor cursor = {{regex_.re_program}, start};
-    do {
-      while (cursor.at && cursor.step.code() != kEnd) cursor = advance(cursor.step, cursor.at);
-      if (choices_.overflowed() || (cursor.at && accept(cursor.at))) return;
-      cursor = go_back();
-    } while (cursor.at);
-  }
-
-  // True when no other match can be better.
-  bool accept(Position end) {
-    if (end > best_[0].end) {
-      groups_[0].end = end;
-      memcpy(best_, groups_, sizeof best_);
-    }
-    settled_ = choices_.size();
-    return !*end || !wants_spans_;
-  }
-
-  [[gnu::always_inline]] Cursor advance(Step step, Position at) {
-    switch (step.code()) {
-      case kLineStart: return {step.next(regex_), subject_.at_line_start(at) ? at : nullptr};
-      case kLineEnd: return {step.next(regex_), subject_.at_line_end(at) ? at : nullptr};
-      case kOpen: return open(step, at);
-      case kClose: return close(step, at);
-      case kAlternative: return choose_alternative(step, at);
-      case kEndAlternative: return {{regex_.re_close[step.group()]}, at};
-      default:
-        if (step.repetition() == kOnce) return {step.next(regex_), take(step, at)};
-        return subject_.takes_one_byte(step) ? repeat_bytes(step, at) : repeat(step, at);
-    }
-  }
-
-  [[gnu::always_inline]] Position take(Step step, Position at) const {
-    if (!step.is_reference()) return subject_.take(step, at);
-    unsigned group = step.group();
-    if (groups_[group].end) return Subject::take_again(step, groups_[group], at);
-    return refused_empty_ >> group & 1 ? at : nullptr;
-  }
-
-  Cursor repeat_bytes(Step step, Position at) {
-    Span ends = {at + step.minimum(), subject_.take_bytes(step, at, step.maximum())};
-    if (ends.end < ends.start) return {};
-    Step next = step.next(regex_);
-    if (ends.end > ends.start) choices_.push({.kind = Choice::kShorten, .step = next, .span = ends});
-    return {next, ends.end};
-  }
-
-  // Takes of uneven length cannot be retraced, so each leaves a choice.
-  [[gnu::noinline]] Cursor repeat(Step step, Position at) {
-    Step next = step.next(regex_);
-    for (unsigned count = 0; count < step.maximum(); ++count) {
-      Position end = take(step, at);
-      if (!end && count < step.minimum()) return {};
-      if (!end || end == at) break;
-      if (count >= step.minimum())
-        choices_.push({.kind = Choice::kResume, .step = next, .span = {.end = at}});
-      at = end;
-    }
-    return {next, at};
-  }
-
-  Cursor choose_alternative(Step step, Position at) {
-    auto first_possible = [at](Step alternative) {
-      while (alternative.start && !may_match(alternative.body(), at))
-        alternative = alternative.next_alternative();
-      return alternative;
-    };
-    step = first_possible(step);
-    if (!step.start) return {};
-    if (Step other = first_possible(step.next_alternative()); other.start)
-      choices_.push({.kind = Choice::kOtherAlternative, .step = other, .span = {.end = at}});
-    return {step.body(), at};
-  }
-
-  void save_group(Choice::Kind kind, uint8_t group, Step step = {}) {
-    choices_.push({kind, group, iterations_[group], step, groups_[group]});
-  }
-
-  Cursor open(Step step, Position at) {
-    unsigned group = step.group();
-    if (Step closing = {regex_.re_close[group]}; closing.minimum() == 0)
-      choices_.push({.kind = Choice::kResume, .step = closing.next(regex_), .span = {.end = at}});
-    save_group(Choice::kRestore, group);
-    groups_[group].start = at;
-    iterations_[group] = 0;
-    return {step.next(regex_), at};
-  }
-
-  // The end needs no saving: whatever goes back into the group comes through here again.
-  Cursor close(Step step, Position at) {
-    unsigned group = step.group(), count = iterations_[group] + 1;
-    Span& span = groups_[group];
-    span.end = at;
-    if (span.start == at && count > step.minimum()) {
-      refused_empty_ |= 1 << group;
-      return {};
-    }
-    if (count == step.maximum()) return {step.next(regex_), at};
-
-    if (Outcomes::Outcome known = span.start == at ? Outcomes::kUnknown : outcomes_.visit(group, at)) {
-      // That match ended no farther than the best, but it still settles the way here.
-      if (known == Outcomes::kMatched) settled_ = choices_.size();
-      return {};
-    }
-    save_group(count < step.minimum() ? Choice::kIteration : Choice::kLeaveGroup, group, step.next(regex_));
-    span.start = at;
-    iterations_[group] = min<unsigned>(count, RE_DUP_MAX);
-    return {Step{regex_.re_open[group]}.next(regex_), at};
-  }
-
-  // ---- Backwards ----
-
-  Cursor go_back() {
-    while (!choices_.empty()) {
-      Choice& choice = choices_.pop();
-      bool settled = choices_.size() < settled_;
-      if (settled) settled_ = choices_.size();
-      if (Cursor cursor = retry(choice, settled); cursor.at) return cursor;
-    }
-    return {};
-  }
-
-  Cursor retry(Choice& choice, bool settled) {
-    auto [start, end] = choice.span;
-    if (choice.kind == Choice::kOtherAlternative) return {choice.step, end};
-    if (choice.kind == Choice::kResume) return {choice.step, settled ? nullptr : end};
-    if (choice.kind == Choice::kShorten) return settled ? Cursor{} : shorten(choice);
-
-    groups_[choice.group] = choice.span;
-    iterations_[choice.group] = choice.iterations;
-    if (choice.kind == Choice::kLeaveGroup && !settled) {
-      choice.kind = Choice::kIteration;
-      choices_.keep();
-      return {choice.step, end};
-    }
-    if (choice.kind != Choice::kRestore && start != end)
-      outcomes_.record(choice.group, end, settled ? Outcomes::kMatched : Outcomes::kFailed);
-    return {};
-  }
-
-  Cursor shorten(Choice& choice) {
-    Position end = choice.span.end - 1;
-    while (end > choice.span.start && !may_match(choice.step, end)) --end;
-    choice.span.end = end;
-    if (end > choice.span.start) choices_.keep();
-    return {choice.step, end};
-  }
-
-  const regex_t& regex_;
-  const Subject subject_;
-  const bool wants_spans_;
-  const Step leading_repetition_ = find_leading_repetition();
-
-  Span groups_[kSpans] = {}, best_[kSpans] = {};
-  uint8_t iterations_[kSpans] = {};  // completed, of each group that is open
-  unsigned refused_empty_ = 0;  // groups that may be skipped for being empty, and are empty to a reference
-  ChoiceStack choices_;
-  size_t settled_ = 0;  // how many of the oldest choices have led to a match
-  Outcomes outcomes_;
-};
 
 }  // namespace
 
@@ -252,7 +19,8 @@ int c_regexec(const CollateObject* collate, const regex_t* regex, const char* su
               regmatch_t* matches, int flags) {
   if (!regex->re_program) return REG_BADPAT;
   if (regex->re_cflags & REG_NOSUB) count = 0;
-  Matcher matcher(*regex, Subject(subject, *regex, *collate, regex->re_cflags | flags), count > 0);
+  Subject text(subject, *regex, *collate, regex->re_cflags | flags, locale_has_single_bytes());
+  Matcher matcher(*regex, text, count > 0);
   int result = matcher.search();
   if (result == 0) matcher.report(matches, count);
   return result;

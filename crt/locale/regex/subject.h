@@ -5,9 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/anchor.h"
-#include "locale/c_locale.h"
-#include "locale/current.h"
 #include "locale/regex/bracket.h"
 
 using Position = const uint8_t*;
@@ -19,8 +16,13 @@ struct Span {
 
 class Subject {
  public:
-  Subject(const char* text, const regex_t& regex, const CollateObject& collate, int flags)
-      : start(reinterpret_cast<Position>(text)), regex_(regex), collate_(collate), flags_(flags) {}
+  // `single_bytes`: every character of the locale is one byte.
+  Subject(const char* text, const regex_t& regex, const CollateObject& collate, int flags, bool single_bytes)
+      : start(reinterpret_cast<Position>(text)),
+        regex_(regex),
+        collate_(collate),
+        flags_(flags),
+        single_bytes_(single_bytes) {}
 
   const Position start;
 
@@ -123,14 +125,8 @@ class Subject {
     return step.code() == kAnyByteInLine || (step.code() == kAnyCharacter && has_lines()) ? '\n' : '\0';
   }
 
-  // The C locale allows for pairs, but under most code pages has none.
-  static bool locale_has_single_bytes() {
-    if (_mb_cur_max == 1) return true;
-    return current_locale.charmap->mblen == c_charmap.mblen && !(anchor.lead_bytes && *anchor.lead_bytes);
-  }
-
   const regex_t& regex_;
   const CollateObject& collate_;
   const int flags_;
-  const bool single_bytes_ = locale_has_single_bytes();
+  const bool single_bytes_;
 };

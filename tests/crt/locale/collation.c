@@ -20,12 +20,16 @@ TEST(classes_and_transforms) {
                  {"lower", iswlower, 26}, {"print", iswprint, 95}, {"punct", iswpunct, 32},
                  {"space", iswspace, 6},  {"upper", iswupper, 26}, {"xdigit", iswxdigit, 22}};
   for (size_t i = 0; i < COUNT_OF(classes); ++i) {
-    CHECK_EQ(cclass(classes[i].name, &list), classes[i].members);
+    int count = cclass(classes[i].name, &list);
+    const collel_t* member = list;
+    CHECK_EQ(count, classes[i].members);
     for (wint_t c = WEOF; c < 0x200; ++c) {
       CHECK_EQ(iswctype(c, wctype(classes[i].name)), classes[i].test(c));
-      if (classes[i].test(c)) CHECK_EQ(*list++, c);
+      if (c && classes[i].test(c)) CHECK_EQ(*member++, c);
     }
-    CHECK_EQ(*list, 0);
+    /* The character 0 comes last, so that the list can also be walked to its terminator. */
+    if (classes[i].test(0)) CHECK_EQ(*member++, 0);
+    CHECK(member == list + count && *member == 0);
   }
   CHECK(!wctype("Alpha") && cclass("vowel", &list) == -1 && !iswctype('a', 0x10000) && !wctrans("totitle"));
   CHECK(towctrans('q', wctrans("toupper")) == 'Q' && towctrans('Q', wctrans("tolower")) == 'q');

@@ -112,6 +112,10 @@ TEST(matches_in_any_locale) {
       {B, "\\(a\\)*b\\1", "b", ""},
       {B, "\\(a*\\)*b\\1*\\1", "b", "01 --"},
       {B, "\\(a*\\)\\1b", "b", "01 --"},
+      /* An empty group that an outer iteration held is gone when that iteration fails */
+      {B, "\\(\\(b*\\)*a\\)*x\\2", "x", ""},
+      {B, "\\(\\(a*\\)\\{1,2\\}b\\)*x\\2", "x", ""},
+      {B, "\\(\\(b*\\)*a\\)*x\\2", "ax", "02 01 --"},
       /* A match that begins after what may be absent */
       {E, "(ab)*c", "xc", "12 --"},
       {E, "(a|b*)c", "xc", "12 --"},
@@ -252,6 +256,8 @@ TEST(long_subjects_and_patterns) {
   /* These have exponentially many ways to match or to fail. */
   CHECK_EQ(match_end("(a*)*b", repeated("a", 200, "")), -REG_NOMATCH);
   CHECK_EQ(match_end("(a|aa)*b?", repeated("a", 200, "bc")), 201);
+  CHECK_EQ(match_end("((a*){2})*x", repeated("a", 200, "")), -REG_NOMATCH);
+  CHECK_EQ(match_end("((a|aa){2,5})*x", repeated("a", 200, "x")), 201);
 }
 
 TEST(no_memory) {

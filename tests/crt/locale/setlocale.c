@@ -167,6 +167,28 @@ TEST(file_names) {
   _putenv(old);
 }
 
+/* A module in the current directory is code that the program never asked for, unless LOCPATH names it. */
+TEST(the_current_directory_only_where_locpath_names_it) {
+  enum { kMakeDirectory = 39, kLink = 83 };
+  static const char* const naming[] = {";", ";.", ";missing;./"};
+  char *module = joined(getenv("LOCPATH"), "/XX_SB.LCL", ""),
+       *old = joined("LOCPATH=", getenv("LOCPATH"), "");
+  linux_call(kMakeDirectory, (long)"PLANTED", 0777, 0);
+  linux_call(kLink, (long)module, (long)"PLANTED.LCL", 0);
+  linux_call(kLink, (long)module, (long)"PLANTED/X.LCL", 0);
+  setlocale(LC_ALL, "C");
+  _putenv("LC_ALL=planted");
+  CHECK(!setlocale(LC_ALL, "planted") && !setlocale(LC_ALL, "planted.x") && !setlocale(LC_ALL, ""));
+  CHECK_STR(setlocale(LC_ALL, "planted\\x"), "planted\\x"); /* a path is taken as it stands */
+  for (size_t i = 0; i < COUNT_OF(naming); ++i) {
+    _putenv(joined(old, naming[i], ""));
+    CHECK(setlocale(LC_ALL, "planted") && setlocale(LC_ALL, "planted.x") && setlocale(LC_ALL, ""));
+  }
+  _putenv("LC_ALL");
+  _putenv(old);
+  setlocale(LC_ALL, "C");
+}
+
 TEST(messages_follow_their_category) {
   _putenv("NLSPATH=./%L.msg");
   write_file("xx_SB.msg", "5001 fout\n", 10);
