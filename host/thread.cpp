@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "descriptor.h"
 
@@ -149,6 +150,27 @@ bool others_have_stopped() {
   return true;
 }
 
+int64_t monotonic_ns() {
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);  // the system library's, which needs no system call
+  return now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
+
+// Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
+// A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
+// so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
+// processor. A zero sleep therefore also keeps the thread away for some microseconds, in which the new owner
+// takes its turns alone: with four threads writing lines to one stream, a tenth of the releases or fewer
+// then find a waiter, where nearly all did.
+HostError give_way() {
+  constexpr int64_t kLeastAwayNs = 10'000;
+  long result = system_call(SYS_sched_yield);
+  SystemScope scope;
+  for (int64_t end = monotonic_ns() + kLeastAwayNs; monotonic_ns() < end;) __builtin_ia32_pause();
+  return host_result(result);
+}
+
 void signal_others() {
   SystemScope scope(&mutex);
   for (Thread* thread = threads; thread; thread = thread->next)
@@ -243,7 +265,7 @@ HostError HostWaitThread(unsigned id) {
 }
 
 HostError HostSleep(unsigned milliseconds) {
-  if (milliseconds == 0) return host_result(system_call(SYS_sched_yield));
+  if (milliseconds == 0) return give_way();
   Deadline deadline(milliseconds);
   for (unsigned unchanging = 0; deadline.wait(unchanging, 0);) continue;
   return HOST_OK;

@@ -63,3 +63,49 @@ TEST(two_releases_in_a_row_wake_two_waiters) {
     _SemClose(&lock);
   }
 }
+
+/* Rounds in which several threads release at the same moment to as many waiters, and no release follows
+ * until every waiter has its slot. A lost wake-up leaves a waiter asleep, and its round unfinished. */
+enum { kPatienceMs = 5000, kPairs = 4, kBurstRounds = 5000 };
+static volatile unsigned queued, go, acquired;
+
+static unsigned load(volatile unsigned* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+
+static void wait_in_rounds(void* unused) {
+  (void)unused;
+  for (unsigned round = 1; round <= kBurstRounds; ++round) {
+    while (load(&acquired) < (round - 1) * kPairs) _SysSleep(0);
+    __atomic_add_fetch(&queued, 1, __ATOMIC_SEQ_CST);
+    CHECK_EQ(_SemRequest(&lock, -1), 0);
+    __atomic_add_fetch(&acquired, 1, __ATOMIC_SEQ_CST);
+  }
+}
+
+static void release_in_rounds(void* unused) {
+  (void)unused;
+  for (unsigned round = 1; round <= kBurstRounds; ++round) {
+    while (load(&go) < round) continue;
+    _SemRelease(&lock);
+  }
+}
+
+TEST(releases_at_one_moment_wake_as_many_waiters) {
+  int threads[2 * kPairs];
+  _SemCreate(&lock, 0);
+  for (int i = 0; i < kPairs; ++i) {
+    threads[2 * i] = _beginthread(wait_in_rounds, NULL, 0, NULL);
+    threads[2 * i + 1] = _beginthread(release_in_rounds, NULL, 0, NULL);
+  }
+  for (unsigned round = 1; round <= kBurstRounds; ++round) {
+    /* Every waiter has asked; the releasers then start together. */
+    while (load(&queued) < round * kPairs || __atomic_load_n(&lock.count, __ATOMIC_SEQ_CST) < kPairs)
+      continue;
+    __atomic_store_n(&go, round, __ATOMIC_SEQ_CST);
+    unsigned start = _SysGetTickCount();
+    while (load(&acquired) < round * kPairs && _SysGetTickCount() - start < kPatienceMs) _SysSleep(0);
+    if (!CHECK_EQ(acquired, round * kPairs)) return; /* the process ends the threads that are stuck */
+  }
+  for (size_t i = 0; i < COUNT_OF(threads); ++i) CHECK_EQ(_SysWaitThread(threads[i]), 0);
+  CHECK_EQ(lock.count, 0);
+  _SemClose(&lock);
+}
