@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include "descriptor.h"
 
@@ -150,13 +149,6 @@ bool others_have_stopped() {
   return true;
 }
 
-int64_t monotonic_ns() {
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);  // the system library's, which needs no system call
-  return now.tv_sec * kNsPerSecond + now.tv_nsec;
-}
-
 // Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
 // A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
 // so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
@@ -166,8 +158,7 @@ int64_t monotonic_ns() {
 HostError give_way() {
   constexpr int64_t kLeastAwayNs = 10'000;
   long result = system_call(SYS_sched_yield);
-  SystemScope scope;
-  for (int64_t end = monotonic_ns() + kLeastAwayNs; monotonic_ns() < end;) __builtin_ia32_pause();
+  for (int64_t end = now_ns() + kLeastAwayNs; now_ns() < end;) __builtin_ia32_pause();
   return host_result(result);
 }
 
