@@ -108,13 +108,20 @@ TEST(buffering) {
   fclose(stream);
 }
 
-TEST(a_pipe_ends_at_its_first_ctrl_z_and_has_no_position) {
+/* A text stream over the read end of a new pipe; `ends[1]` is its write end. */
+static FILE* reading_a_pipe(int ends[2], int buffered) {
   enum { kPipe = 42 };
+  FILE* stream;
+  linux_call(kPipe, (long)ends, 0, 0);
+  stream = _fdopen(ends[0], "r");
+  if (!buffered) setbuf(stream, NULL);
+  return stream;
+}
+
+TEST(a_pipe_ends_at_its_first_ctrl_z_and_has_no_position) {
   for (int buffered = 0; buffered < 2; ++buffered) {
     int ends[2];
-    linux_call(kPipe, (long)ends, 0, 0);
-    FILE* stream = _fdopen(ends[0], "r");
-    if (!buffered) setbuf(stream, NULL);
+    FILE* stream = reading_a_pipe(ends, buffered);
     _write(ends[1], "a\r\nb\r\32c", 7);
     CHECK_STR(fgets(buffer, sizeof buffer, stream), "a\n");
     CHECK_FAILS(ftell(stream), -1, ERT_NOSEEK);
@@ -136,12 +143,9 @@ TEST(a_read_loop_that_flushes_every_stream_takes_each_line_once) {
 
 /* A program flushes every stream to push its output out; what a pipe has sent must not be lost by that. */
 TEST(flushing_every_stream_keeps_what_a_pipe_has_sent) {
-  enum { kPipe = 42 };
   for (int buffered = 0; buffered < 2; ++buffered) {
     int ends[2];
-    linux_call(kPipe, (long)ends, 0, 0);
-    FILE* stream = _fdopen(ends[0], "r");
-    if (!buffered) setbuf(stream, NULL);
+    FILE* stream = reading_a_pipe(ends, buffered);
     _write(ends[1], "ab\r\ncd", 6);
     _close(ends[1]);
     CHECK(fgetc(stream) == 'a' && ungetc('x', stream) == 'x');
