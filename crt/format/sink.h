@@ -42,7 +42,7 @@ class Sink {
     if (length > kShortText || length > room_) return put_in_pieces(text, length);
     Char* out = claim(length);
     if constexpr (sizeof(From) == 1 && sizeof(Char) == 1)
-      copy_short(out, text, length);
+      move_short(out, text, length);
     else
       for (size_t i = 0; i < length; ++i) out[i] = text[i];
   }
@@ -65,28 +65,9 @@ class Sink {
 
  private:
   // Up to here a loop is quicker than a call.
-  static constexpr size_t kShortText = 16;
+  static constexpr size_t kShortText = 16;  // as much as move_short takes
 
   bool make_room() { return drain_ && flush(); }
-
-  // Up to kShortText bytes, as words from the head and words from the tail, which overlap where they do not
-  // meet exactly. Nothing outside the text is read or written.
-  [[gnu::always_inline]] static void copy_short(char* to, const char* from, size_t length) {
-    if (length >= 2 * sizeof(Word)) {
-      Word head[2] = {word_at(from), word_at(from, 4)},
-           tail[2] = {word_at(from, length - 8), word_at(from, length - 4)};
-      word_at(to) = head[0];
-      word_at(to, 4) = head[1];
-      word_at(to, length - 8) = tail[0];
-      word_at(to, length - 4) = tail[1];
-    } else if (length >= sizeof(Word)) {
-      Word head = word_at(from), tail = word_at(from, length - 4);
-      word_at(to) = head;
-      word_at(to, length - 4) = tail;
-    } else {
-      for (size_t i = 0; i < length; ++i) to[i] = from[i];
-    }
-  }
 
   Char* claim(size_t length) {
     room_ -= length;
