@@ -86,16 +86,21 @@ int make_private(int descriptor) {
 
 static constexpr int64_t kNsPerSecond = 1'000'000'000;
 
-int64_t now_ns() {
+static timespec monotonic_time() {
   timespec now;
-  {
-    SystemScope scope;
-    clock_gettime(CLOCK_MONOTONIC, &now);  // the system library reads it in the vDSO, without a system call
-  }
-  return now.tv_sec * kNsPerSecond + now.tv_nsec;
+  system_call(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+  return now;
 }
 
-uint64_t now_ms() { return now_ns() / 1'000'000; }
+uint64_t now_ms() {
+  timespec now = monotonic_time();
+  return uint64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+int64_t Deadline::now_ns() {
+  timespec now = monotonic_time();
+  return now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
 
 static int futex_operation(int operation, Futex kind) {
   return kind == Futex::kPrivate ? operation | FUTEX_PRIVATE_FLAG : operation;

@@ -49,8 +49,7 @@ int private_copy(int descriptor);
 // The same, and closes the original.
 int make_private(int descriptor);
 
-// The monotonic clock, in nanoseconds and in milliseconds. Reading it makes no system call.
-int64_t now_ns();
+// Milliseconds on the monotonic clock.
 uint64_t now_ms();
 
 // A futex word that other processes map as well needs the kernel's slower, shared kind.
@@ -67,6 +66,7 @@ class Deadline {
 
  private:
   static constexpr int64_t kNever = -1, kNsPerMs = 1'000'000;
+  static int64_t now_ns();
   int64_t end_;
 };
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "descriptor.h"
 
@@ -149,6 +150,15 @@ bool others_have_stopped() {
   return true;
 }
 
+// Deadline's clock is a system call, which keeps the system library's page of it out of every start; a spin
+// reads the clock often, so it takes the system library's, which reads it in the vDSO. Call in a SystemScope.
+int64_t monotonic_ns() {
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * kNsPerSecond + now.tv_nsec;
+}
+
 // Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
 // A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
 // so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
@@ -158,7 +168,8 @@ bool others_have_stopped() {
 HostError give_way() {
   constexpr int64_t kLeastAwayNs = 10'000;
   long result = system_call(SYS_sched_yield);
-  for (int64_t end = now_ns() + kLeastAwayNs; now_ns() < end;) __builtin_ia32_pause();
+  SystemScope scope;
+  for (int64_t end = monotonic_ns() + kLeastAwayNs; monotonic_ns() < end;) __builtin_ia32_pause();
   return host_result(result);
 }
 
