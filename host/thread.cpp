@@ -150,26 +150,18 @@ bool others_have_stopped() {
   return true;
 }
 
-// Deadline's clock is a system call, which keeps the system library's page of it out of every start; a spin
-// reads the clock often, so it takes the system library's, which reads it in the vDSO. Call in a SystemScope.
-int64_t monotonic_ns() {
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * kNsPerSecond + now.tv_nsec;
-}
-
 // Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
 // A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
 // so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
-// processor. A zero sleep therefore also keeps the thread away for some microseconds, in which the new owner
-// takes its turns alone: with four threads writing lines to one stream, a tenth of the releases or fewer
-// then find a waiter, where nearly all did.
+// processor. A zero sleep therefore also sleeps for some tens of microseconds, in which the new owner and the
+// other waiters take their turns, and the last of them mostly alone: four threads replacing blocks of the one
+// heap then take about 7 times as long as one thread does alone, where they took 11 times when it spun for
+// 10 us. Sleeping rather than spinning leaves the processor to others.
 HostError give_way() {
-  constexpr int64_t kLeastAwayNs = 10'000;
+  constexpr long kAwayNs = 40'000;
   long result = system_call(SYS_sched_yield);
-  SystemScope scope;
-  for (int64_t end = monotonic_ns() + kLeastAwayNs; monotonic_ns() < end;) __builtin_ia32_pause();
+  timespec away = {0, kAwayNs};
+  system_call(SYS_nanosleep, &away, nullptr);
   return host_result(result);
 }
 
