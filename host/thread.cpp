@@ -153,10 +153,10 @@ bool others_have_stopped() {
 // Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
 // A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
 // so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
-// processor. A zero sleep therefore also sleeps for some tens of microseconds, in which the new owner and the
-// other waiters take their turns, and the last of them mostly alone: four threads replacing blocks of the one
-// heap then take about 7 times as long as one thread does alone, where they took 11 times when it spun for
-// 10 us. Sleeping rather than spinning leaves the processor to others.
+// processor. A zero sleep therefore also sleeps, for 40 us that the kernel's timer slack makes about 100, in
+// which the new owner and the other waiters take their turns, and the last of them mostly alone: four threads
+// replacing blocks of the one heap then take about 8 times as long as one thread does alone, where they took
+// about 11 times when it spun for 10 us. Sleeping rather than spinning leaves the processor to others.
 HostError give_way() {
   constexpr long kAwayNs = 40'000;
   long result = system_call(SYS_sched_yield);
