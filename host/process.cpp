@@ -158,6 +158,8 @@ class SystemValues {
   // into every process, which spares asking it; 0 where there is no such code (the emulator gives none).
   static unsigned kernel_version() {
     constexpr char kOwner[] = "Linux";
+    constexpr unsigned kVersionNote = 0;
+    auto padded = [](unsigned size) { return (size + 3) & ~3u; };  // each part of a note fills whole words
     auto* image = reinterpret_cast<const char*>(getauxval(AT_SYSINFO_EHDR));
     if (!image) return 0;
     auto* header = reinterpret_cast<const Elf32_Ehdr*>(image);
@@ -168,11 +170,11 @@ class SystemValues {
            note < notes_end;) {
         auto* entry = reinterpret_cast<const Elf32_Nhdr*>(note);
         const char* name = note + sizeof *entry;
-        const char* description = name + (entry->n_namesz + 3) / 4 * 4;
-        if (entry->n_namesz == sizeof kOwner && entry->n_descsz == sizeof(unsigned) && entry->n_type == 0 &&
-            begins_with(name, kOwner))
+        const char* description = name + padded(entry->n_namesz);
+        if (entry->n_namesz == sizeof kOwner && entry->n_descsz == sizeof(unsigned) &&
+            entry->n_type == kVersionNote && begins_with(name, kOwner))
           return *reinterpret_cast<const unsigned*>(description);
-        note = description + (entry->n_descsz + 3) / 4 * 4;
+        note = description + padded(entry->n_descsz);
       }
     }
     return 0;
