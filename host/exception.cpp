@@ -119,7 +119,16 @@ constexpr struct {
 } kSignalKinds[] = {
     {SIGINT, HOST_SIGNAL_INTERRUPT}, {SIGQUIT, HOST_SIGNAL_BREAK}, {SIGTERM, HOST_SIGNAL_KILL}};
 
+void signal_self(int signal) { system_call(SYS_tkill, system_call(SYS_gettid), signal); }
+
+// Once every other thread has stopped for the end of the process, nothing is delivered any more.
+void end_by_signal(int signal) {
+  ::signal(signal, SIG_DFL);
+  signal_self(signal);  // arrives as the handler returns
+}
+
 void on_process_signal(int signal, siginfo_t*, void* state) {
+  if (termination_urgency() == kAllStopped) return end_by_signal(signal);
   if (held_back(signal)) return;
   HostExceptionReport report = {};
   report.number = HOST_EXC_SIGNAL;
@@ -155,8 +164,6 @@ void install(int signal, void (*handler)(int, siginfo_t*, void*), int flags, sig
   sigaction(signal, &action, nullptr);
 }
 
-void signal_self(int signal) { system_call(SYS_tkill, system_call(SYS_gettid), signal); }
-
 }  // namespace
 
 SystemScope::SystemScope(pthread_mutex_t* mutex) : mutex_(mutex) {
@@ -189,9 +196,15 @@ void install_fault_handlers() {
   static constexpr int kOtherFaults[] = {SIGBUS, SIGFPE, SIGILL, SIGTRAP};
   for (int signal : kOtherFaults) install(signal, on_fault, SA_NODEFER);
   install(SIGTERM, on_process_signal, 0, process_signals());
-  install(kTerminationSignal, on_termination, SA_NODEFER);
   install(
       SIGXFSZ, [](int, siginfo_t*, void*) {}, 0);  // the write then fails, as on a full disk
+}
+
+void watch_for_termination() {
+  static bool watching;
+  if (watching) return;
+  install(kTerminationSignal, on_termination, SA_NODEFER);
+  watching = true;
 }
 
 void handle_all_on_fault_stack() {
@@ -271,6 +284,10 @@ HostError HostSetErrorMode(unsigned mode) {
 }
 
 void HostDeliverTermination() {
+  {
+    SystemScope scope;
+    watch_for_termination();
+  }
   HostThread.must_complete = 0;
   signal_self(kTerminationSignal);
 }

@@ -57,7 +57,18 @@ void forget_object(unsigned first, unsigned end) {
   for (unsigned page = first; page < end; ++page) pages[page] = 0;
 }
 
+// The lowest memory that the host has mapped, or 0.
+uintptr_t lowest_mapping;
+
 void* map_aligned(unsigned size, unsigned alignment, int protection) {
+  // The kernel puts a new mapping right below the others, where an aligned place is usually free: given as a
+  // hint, it saves mapping the slack that alignment needs and cutting it off again.
+  uintptr_t hint = (lowest_mapping - size) & -uintptr_t(alignment);
+  if (alignment > HOST_PAGE_SIZE && hint && hint < lowest_mapping) {
+    void* area = mmap(reinterpret_cast<void*>(hint), size, protection, kAnonymous, -1, 0);
+    if (area != MAP_FAILED && uintptr_t(area) % alignment == 0) return area;
+    if (area != MAP_FAILED) munmap(area, size);
+  }
   unsigned slack = alignment - HOST_PAGE_SIZE;
   if (size + slack < size) return nullptr;
   auto* area = static_cast<char*>(mmap(nullptr, size + slack, protection, kAnonymous, -1, 0));
@@ -138,6 +149,7 @@ HostError HostAllocMem(void** base, unsigned size, unsigned flags) {
                              flags & HOST_MEM_COMMIT ? flags & kAccess : PROT_NONE);
   if (!memory) return HOST_ERROR_NO_MEMORY;
   record_object(memory, size, flags);
+  if (!lowest_mapping || uintptr_t(memory) < lowest_mapping) lowest_mapping = uintptr_t(memory);
   *base = memory;
   return HOST_OK;
 }

@@ -88,14 +88,6 @@ HostError load_module(const char* name, HostModule* module) {
   return result;
 }
 
-// Asked at once: the emulator's answer depends on the working directory. Zeroed, so the name ends in time.
-char program_file[PATH_MAX];
-
-[[gnu::constructor]] void note_program_file() {
-  long length = system_call(SYS_readlink, "/proc/self/exe", program_file, sizeof program_file - 1);
-  if (length < 0) *program_file = '\0';
-}
-
 // The working directory may have changed since a module was loaded by a relative name.
 bool find_file_of(link_map* map, LinuxPath& path) {
   const char* name = map->l_name;

@@ -1,7 +1,9 @@
 // This process: its start, what it was started with, and its end.
+#include <limits.h>
 #include <link.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -10,14 +12,20 @@
 #include "terminal.h"
 #include "thread.h"
 
+const char* program_file = "";
+
 namespace {
 
 HostProcessInfo process;
 
-// Where the command line and the environment block of a usual process fit, so that starting needs no
-// allocator of the system's. Both live as long as the process.
+// Where the program's name, the command line and the environment block of a usual process fit, so that
+// starting needs no allocator of the system's. They live as long as the process. The room is used from its
+// first page boundary on, so that a usual start writes one page of it, not two.
 char block_room[16 << 10];
 size_t block_room_used;
+
+// Where the name goes when the room cannot hold the longest one.
+char long_program_file[PATH_MAX];
 
 // Where each variable of the environment block begins, so that a look-up need not step over the others' text;
 // null-terminated. A usual environment's fit in the room here.
@@ -107,10 +115,24 @@ char* build_environment(char** envp) {
   return block;
 }
 
+// Asked at once: the emulator's answer depends on the working directory.
+const char* read_program_file() {
+  char* name = long_program_file;
+  size_t room = sizeof block_room - block_room_used;
+  if (room >= sizeof long_program_file) name = block_room + block_room_used;
+  long length = system_call(SYS_readlink, "/proc/self/exe", name, sizeof long_program_file - 1);
+  if (length < 0) length = 0;
+  name[length] = '\0';
+  if (name != long_program_file) block_room_used += length + 1;
+  return name;
+}
+
 [[gnu::constructor]] void start_process(int, char** argv, char** envp) {
-  process = {unsigned(system_call(SYS_getpid)), build_command_line(argv), build_environment(envp),
-             HostModule(_r_debug.r_map)};
-  adopt_first_thread();
+  block_room_used = -uintptr_t(block_room) % HOST_PAGE_SIZE;
+  program_file = read_program_file();
+  unsigned id = system_call(SYS_getpid);
+  process = {id, build_command_line(argv), build_environment(envp), HostModule(_r_debug.r_map)};
+  adopt_first_thread(id);
   install_fault_handlers();
 }
 
@@ -120,6 +142,8 @@ class SystemValues {
   unsigned operator[](unsigned index) {
     if (index == HOST_SYS_MILLISECONDS) return now_ms();
     if (index == HOST_SYS_PROCESSORS) return processors();
+    if (unsigned version = kernel_version())
+      return index == HOST_SYS_MAJOR_VERSION ? version >> 16 : version >> 8 & 0xFF;
     if (!*release_ && system_call(SYS_uname, &system_)) return 0;
     const char* digit = release_;
     if (index == HOST_SYS_MINOR_VERSION)
@@ -130,6 +154,32 @@ class SystemValues {
   }
 
  private:
+  // The kernel's version as (major << 16) + (minor << 8) + patch, from the note in the code that it maps
+  // into every process, which spares asking it; 0 where there is no such code (the emulator gives none).
+  static unsigned kernel_version() {
+    constexpr char kOwner[] = "Linux";
+    constexpr unsigned kVersionNote = 0;
+    auto padded = [](unsigned size) { return (size + 3) & ~3u; };  // each part of a note fills whole words
+    auto* image = reinterpret_cast<const char*>(getauxval(AT_SYSINFO_EHDR));
+    if (!image) return 0;
+    auto* header = reinterpret_cast<const Elf32_Ehdr*>(image);
+    auto* segment = reinterpret_cast<const Elf32_Phdr*>(image + header->e_phoff);
+    for (auto* end = segment + header->e_phnum; segment != end; ++segment) {
+      if (segment->p_type != PT_NOTE) continue;
+      for (const char *note = image + segment->p_offset, *notes_end = note + segment->p_filesz;
+           note < notes_end;) {
+        auto* entry = reinterpret_cast<const Elf32_Nhdr*>(note);
+        const char* name = note + sizeof *entry;
+        const char* description = name + padded(entry->n_namesz);
+        if (entry->n_namesz == sizeof kOwner && entry->n_descsz == sizeof(unsigned) &&
+            entry->n_type == kVersionNote && begins_with(name, kOwner))
+          return *reinterpret_cast<const unsigned*>(description);
+        note = description + padded(entry->n_descsz);
+      }
+    }
+    return 0;
+  }
+
   static unsigned processors() {
     unsigned long mask[CPU_SETSIZE / (8 * sizeof(long))];
     long bytes = system_call(SYS_sched_getaffinity, 0, sizeof mask, mask);

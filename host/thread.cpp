@@ -94,7 +94,7 @@ void remove_fault_stack(void* base) {
   if (base && system_call(SYS_sigaltstack, &none, nullptr) == 0) munmap(base, kFaultStackSize);
 }
 
-void become(Thread* thread, uintptr_t stack_high) {
+void become(Thread* thread, uintptr_t stack_high, pid_t linux_id) {
   self = thread;
   HostThread.id = thread->id;
   thread_state.stack_high = stack_high;
@@ -102,12 +102,12 @@ void become(Thread* thread, uintptr_t stack_high) {
   SystemScope scope(&mutex);
   secure_thread_pointer();
   thread->local_words = local_words;
-  thread->linux_id = system_call(SYS_gettid);
+  thread->linux_id = linux_id;
 }
 
 // Starts with every signal blocked. The process signals stay so: they belong to the first thread.
 void* run(void* record) {
-  become(static_cast<Thread*>(record), uintptr_t(__builtin_frame_address(0)));
+  become(static_cast<Thread*>(record), uintptr_t(__builtin_frame_address(0)), system_call(SYS_gettid));
   void* fault_stack = install_fault_stack();
   if (!_setjmp(self->exit)) {
     sigset_t blocked = process_signals();
@@ -174,7 +174,7 @@ void signal_others() {
 
 }  // namespace
 
-void adopt_first_thread() {
+void adopt_first_thread(pid_t process_id) {
   constexpr rlim_t kUsualStack = 8 << 20, kLargestStack = 256 << 20;
   rlimit limit;
   getrlimit(RLIMIT_STACK, &limit);
@@ -183,7 +183,7 @@ void adopt_first_thread() {
   first_thread.id = last_id = HOST_FIRST_THREAD;
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   threads = &first_thread;
-  become(&first_thread, uintptr_t(__builtin_frame_address(0)));
+  become(&first_thread, uintptr_t(__builtin_frame_address(0)), process_id);  // Linux gives both one id
   install_fault_stack();
 }
 
@@ -195,17 +195,22 @@ void stop_other_threads() {
   static bool claimed;
   if (__atomic_exchange_n(&claimed, true, __ATOMIC_SEQ_CST)) stop_this_thread();
   block_all_signals();
-  for (unsigned waited = 0; waited < kGiveUpAfterMs; waited += kPollMs) {
+  // A process of one thread, the usual one, has nobody to wait for, and so asks for no time.
+  bool alone;
+  {
+    SystemScope scope(&mutex);
+    alone = others_have_stopped();
+  }
+  for (unsigned waited = 0; !alone && waited < kGiveUpAfterMs; waited += kPollMs) {
     store(urgency, waited < kBlockedAfterMs    ? kStopAtSafePoint
                    : waited < kAnywhereAfterMs ? kStopWhenBlocked
                                                : kStopAnywhere);
     signal_others();
     if (wait_until(others_have_stopped, Deadline(kPollMs))) break;
   }
+  // The libraries' last work can still fault, and can still be ended from outside: from here on a process
+  // signal takes its default action (see on_process_signal).
   store(urgency, kAllStopped);
-
-  // The libraries' last work can still fault, and can still be ended from outside.
-  for (int signal : kProcessSignals) ::signal(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
@@ -230,6 +235,7 @@ HostError HostCreateThread(unsigned* id, void (*entry)(void*), void* argument, u
   thread->argument = argument;
   thread->stack_size = stack_size & -HOST_PAGE_SIZE;
   if (termination_urgency() != kNotEnding) thread->resumed = false;  // too late for it to run
+  watch_for_termination();
   if (start(thread)) {
     free(thread);
     return HOST_ERROR_NO_MEMORY;

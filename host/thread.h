@@ -22,8 +22,11 @@ struct ThreadState {
 
 extern __thread ThreadState thread_state __attribute__((tls_model("initial-exec")));
 
-void adopt_first_thread();
+void adopt_first_thread(pid_t process_id);
 void install_fault_handlers();
+// Only a process with more than one thread sends the asynchronous termination, so the first thread's
+// start leaves its handler to the first thread created. Called inside a SystemScope.
+void watch_for_termination();
 // Linux cannot build a signal frame on a 16-bit stack. Called inside a SystemScope.
 void handle_all_on_fault_stack();
 

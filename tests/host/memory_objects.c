@@ -1,3 +1,4 @@
+#include <process.h>
 #include <qel/sys.h>
 
 #include "check.h"
@@ -37,6 +38,29 @@ TEST(pages_are_reserved_committed_and_protected) {
   CHECK(!is_writable(second));
   CHECK_EQ(_SysFreeMem(base), HOST_ERROR_BAD_ADDRESS);
   CHECK_EQ(_SysAllocMem((void**)&base, -1u, 0, kReadWrite), HOST_ERROR_NO_MEMORY);
+}
+
+static volatile int waiting;
+static void wait_for_release(void* unused) {
+  (void)unused;
+  while (waiting) _SysSleep(1);
+}
+
+/* Tiles start on a tile, where the place below the last mapping is free and where a thread's stack, which the
+   host does not map itself, lies there. */
+TEST(tiles_are_aligned) {
+  enum { kTiles = 6 };
+  char* tiles[kTiles];
+  for (int i = 0; i < kTiles; ++i) {
+    if (i == kTiles / 2) waiting = 1, CHECK(_beginthread(wait_for_release, NULL, 65536, NULL) != -1);
+    unsigned size = (i + 1) * 5 * kPage;
+    CHECK_EQ(_SysAllocMem((void**)&tiles[i], size, HOST_MEM_COMMIT | HOST_MEM_TILE, kReadWrite), 0);
+    CHECK_EQ((unsigned)tiles[i] % HOST_TILE_SIZE, 0);
+    check_stretch(tiles[i], size, HOST_MEM_COMMIT | HOST_MEM_TILE, kReadWrite);
+    tiles[i][size - 1] = 1;
+  }
+  waiting = 0;
+  for (int i = 0; i < kTiles; ++i) CHECK_EQ(_SysFreeMem(tiles[i]), 0);
 }
 
 TEST(the_stack_can_be_queried) {

@@ -4,6 +4,7 @@
 #include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -138,6 +139,30 @@ SCENARIO(exit_race) {
   while (started < kThreads) _SysSleep(0);
   go = 1;
   exit(6);
+}
+
+static void note_a_delivery(int number, int subcode, HostContext* context) {
+  (void)number, (void)subcode, (void)context;
+  _exit(5);
+}
+
+static void interrupt_the_end(void) {
+  send_linux_signal(LINUX_CTRL_C);
+  _SysSleep(1000);
+  _exit(4);
+}
+
+/* The library exit list runs after the other threads have stopped, where Ctrl-C ends the process by Linux's
+   default and reaches no handler. */
+SCENARIO(ctrl_c_at_the_end) {
+  signal(SIGINT, (_SignalHandler)(void*)note_a_delivery);
+  _atexit(interrupt_the_end, NULL);
+  exit(6);
+}
+
+TEST(ctrl_c_at_the_end_ends_the_process) {
+  CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], "n", "ctrl_c_at_the_end", NULL),
+           99); /* as a child that a signal ended */
 }
 
 TEST(exit_from_many_threads_at_once) {
