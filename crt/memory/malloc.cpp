@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include "core/guard.h"
+#include "memory/block.h"
 #include "memory/builtin_heaps.h"
 
 void* (*_umalloc_ptr)(_Heap, size_t) = _umalloc;
@@ -12,9 +13,11 @@ int (*_uheapmin_ptr)(_Heap) = _uheapmin;
 void* (*_debug_mem_ptr)(void*, size_t);
 int _heapdbg;
 
+// While the plain functions are installed, malloc and free run them inline rather than through the pointers.
 extern "C" void* malloc(size_t size) {
   Guard guard;
-  return _umalloc_ptr(default_heap(), size);
+  _Heap heap = default_heap();
+  return _umalloc_ptr == _umalloc ? allocate(heap, size) : _umalloc_ptr(heap, size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
@@ -29,7 +32,7 @@ extern "C" void* realloc(void* block, size_t size) {
 
 extern "C" void free(void* block) {
   Guard guard;
-  _ufree_ptr(block);
+  _ufree_ptr == _ufree ? release(block) : _ufree_ptr(block);
 }
 
 extern "C" int _heapmin() {
