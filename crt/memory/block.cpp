@@ -36,7 +36,11 @@ size_t Block::usable_size() const {
 
 void* _heap_alloc_block(_HeapControl* heap, size_t size) { return allocate_block(heap, size); }
 
-void _heap_free_block(_HeapControl* heap, void* address) { free_block(heap, address, Block(address)); }
+void _heap_free_block(_HeapControl* heap, void* address) {
+  Block block(address);
+  if (block.is_debug()) return free_debug_block(heap, address);
+  free_general_block(heap, block.header());
+}
 
 void free_area(_HeapControl* heap, void* start, size_t size) {
   auto* header = static_cast<BlockHeader*>(start);

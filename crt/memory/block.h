@@ -58,12 +58,9 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   return block + 1;
 }
 
-// The work of _heap_free_block, on an address already decoded.
-[[gnu::always_inline]] inline void free_block(_HeapControl* heap, void* address, Block decoded) {
+// The work of _heap_free_block for a block that is not a debug block.
+[[gnu::always_inline]] inline void free_general_block(_HeapControl* heap, BlockHeader* header) {
   using namespace general_block;
-  if (decoded.is_debug()) [[unlikely]]
-    return free_debug_block(heap, address);
-  BlockHeader* header = decoded.header();
   bool tracked = !heap->internal && !heap->adding;
   TreeLink block = {block_size(header->size, tracked), at<_HeapFreeNode>(header + 1, -header_size(tracked))};
   if (block.start() % kBlockUnit || block.size < header->size || block.end() < block.start() ||
@@ -99,8 +96,13 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
     return page ? pool_free(page, address) : _heap_free_block(heap, address);
 
   ScopedLock lock(heap->lock, "free", 1234);
-  if (lock) [[likely]]
-    page ? pool_free(page, address) : free_block(heap, address, block);
-  else if (!_abort_in_progress())  // at the very end, a thread that was stopped may hold the lock
-    lock.require(1226);
+  if (!lock) [[unlikely]] {
+    if (!_abort_in_progress()) lock.require(1226);  // at the very end, a thread that was stopped may hold it
+  } else if (page) {
+    pool_free(page, address);
+  } else if (block.is_debug()) [[unlikely]] {
+    free_debug_block(heap, address);
+  } else {
+    free_general_block(heap, block.header());
+  }
 }

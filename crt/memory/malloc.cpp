@@ -17,7 +17,9 @@ int _heapdbg;
 extern "C" void* malloc(size_t size) {
   Guard guard;
   _Heap heap = default_heap();
-  return _umalloc_ptr == _umalloc ? allocate(heap, size) : _umalloc_ptr(heap, size);
+  if (_umalloc_ptr != _umalloc) [[unlikely]]
+    return _umalloc_ptr(heap, size);
+  return allocate(heap, size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
@@ -32,7 +34,9 @@ extern "C" void* realloc(void* block, size_t size) {
 
 extern "C" void free(void* block) {
   Guard guard;
-  _ufree_ptr == _ufree ? release(block) : _ufree_ptr(block);
+  if (_ufree_ptr != _ufree) [[unlikely]]
+    return _ufree_ptr(block);
+  release(block);
 }
 
 extern "C" int _heapmin() {
