@@ -34,7 +34,9 @@ size_t Block::usable_size() const {
   return page() ? pool_usable_size(page()) : header()->size - (is_debug() ? kDebugOverhead : 0);
 }
 
-void* _heap_alloc_block(_HeapControl* heap, size_t size) { return allocate_block(heap, size); }
+void* _heap_alloc_block(_HeapControl* heap, size_t size) {
+  return allocate_block(heap, size, !heap->internal);
+}
 
 void _heap_free_block(_HeapControl* heap, void* address) {
   Block block(address);

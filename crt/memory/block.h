@@ -30,10 +30,9 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
 
 }  // namespace general_block
 
-// The work of _heap_alloc_block.
-[[gnu::always_inline]] inline void* allocate_block(_HeapControl* heap, size_t size) {
+// The work of _heap_alloc_block, for a block of the kind that `tracked` says. The entries pass a constant.
+[[gnu::always_inline]] inline void* allocate_block(_HeapControl* heap, size_t size, bool tracked) {
   using namespace general_block;
-  bool tracked = !heap->internal;
   size_t need = block_size(size, tracked);
   if (need < size) [[unlikely]]
     return nullptr;
@@ -46,8 +45,7 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   heap->in_use += need;
 
   void* start = _tree_allocate(heap->root, need);
-  // The flag again, rather than a register kept through the walk, which needs them all.
-  if (heap->internal) [[unlikely]]
+  if (!tracked) [[unlikely]]
     return &(*static_cast<BlockHeader*>(start) = {size, heap}) + 1;
 
   ++heap->allocations;
@@ -83,7 +81,12 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   ScopedLock lock(heap->lock, "malloc", 700);
   if (!lock) [[unlikely]]
     return nullptr;
-  return heap->pools.serves(size) ? pool_allocate(heap, size) : allocate_block(heap, size);
+  if (heap->pools.serves(size)) return pool_allocate(heap, size);
+  // The lock's owner sets the flag only around its own nested calls, so it is clear once the lock is taken.
+  // The engine is then told that the block is tracked, and serves the other case all the same.
+  if (heap->internal) [[unlikely]]
+    return _heap_alloc_block(heap, size);
+  return allocate_block(heap, size, true);
 }
 
 // The work of _ufree.
