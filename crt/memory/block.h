@@ -1,6 +1,6 @@
-// The common paths of the heap: a general block taken and given back, and the locked calls around them.
-// They are inline so that malloc and free, the allocation functions that programs call most, reach the tree
-// with no call in between; each of them is also a function of its own for every other caller.
+// The common paths of the heap, inline: a general block taken and given back, and the work of _umalloc and
+// _ufree around them. So malloc and free, which programs call most, reach the tree with no call in between.
+// Every other caller has them as functions: _heap_alloc_block, _heap_free_block, _umalloc and _ufree.
 //
 // A block's size is not stored: it follows from the requested size and the kind of header, and the kind is
 // told by the heap's flags, which are the same when a block is freed as when it was made.
@@ -76,7 +76,7 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
 }
 
 // The work of _umalloc.
-[[gnu::always_inline]] inline void* allocate(_Heap heap, size_t size) {
+[[gnu::always_inline]] inline void* heap_allocate(_Heap heap, size_t size) {
   if (size == 0) return nullptr;
   ScopedLock lock(heap->lock, "malloc", 700);
   if (!lock) [[unlikely]]
@@ -90,7 +90,7 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
 }
 
 // The work of _ufree.
-[[gnu::always_inline]] inline void release(void* address) {
+[[gnu::always_inline]] inline void heap_free(void* address) {
   if (!address) return;
   Block block(address);
   _HeapPool* page = block.page();

@@ -66,7 +66,7 @@ extern "C" int _ustats(_Heap heap, _HeapStats* stats) {
   return 0;
 }
 
-extern "C" void* _umalloc(_Heap heap, size_t size) { return allocate(heap, size); }
+extern "C" void* _umalloc(_Heap heap, size_t size) { return heap_allocate(heap, size); }
 
 extern "C" void* _ucalloc(_Heap heap, size_t count, size_t size) {
   if (__builtin_mul_overflow(count, size, &size)) return nullptr;
@@ -88,7 +88,7 @@ extern "C" void* _urealloc(void* address, size_t size) {
   return lock ? _urealloc_core(address, size) : nullptr;
 }
 
-extern "C" void _ufree(void* address) { release(address); }
+extern "C" void _ufree(void* address) { heap_free(address); }
 
 extern "C" _Heap _mheap(void* address) {
   _Heap heap = address ? Block(address).heap() : nullptr;
