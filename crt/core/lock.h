@@ -13,7 +13,8 @@
 [[gnu::cold]] int request_failure(HostError error);
 
 inline HostError take_slot(_CrtSem& lock, long milliseconds) {
-  if (__atomic_add_fetch(&lock.count, 1, __ATOMIC_SEQ_CST) <= 0) return HOST_OK;
+  // A count below 0 before the request had a slot free. Told that way, the test needs no more than the add.
+  if (__atomic_fetch_add(&lock.count, 1, __ATOMIC_SEQ_CST) < 0) return HOST_OK;
   return wait_for_slot(lock, milliseconds);
 }
 

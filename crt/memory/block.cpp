@@ -1,18 +1,11 @@
-// General blocks. A block's size is not stored: it follows from the requested size and the kind of header,
-// and the kind is told by the heap's flags, which are the same when a block is freed as when it was made.
+// General blocks: the engine's functions, and resizing.
 #include <qel/compiler.h>
 
-#include "memory/heap.h"
+#include "memory/block.h"
 
-namespace {
+using namespace general_block;
 
-size_t header_size(bool tracked) { return tracked ? sizeof(TrackedBlock) : sizeof(BlockHeader); }
-
-// Below `size` when it does not fit.
-size_t block_size(size_t size, bool tracked) { return round_up(size + header_size(tracked), kBlockUnit); }
-
-// Asks for a chunk that can hold `need` bytes. Gives how much to allocate from it, or 0.
-[[gnu::cold]] size_t grow(_HeapControl* heap, size_t need) {
+size_t general_block::grow(_HeapControl* heap, size_t need) {
   size_t size = need + sizeof(_HeapChunk) + (heap->internal ? 0 : kBlockUnit);
   if (!heap->get_more || size < need) return 0;
   int clean = 0;
@@ -22,10 +15,7 @@ size_t block_size(size_t size, bool tracked) { return round_up(size + header_siz
   return heap->tiled && size > kTileSize ? heap->root.size : need;
 }
 
-void unlink(_HeapControl* heap, const TrackedBlock& block) {
-  (block.previous ? block.previous->next : heap->tracked) = block.next;
-  if (block.next) block.next->previous = block.previous;
-}
+namespace {
 
 void* move_block(_HeapControl* heap, void* address, size_t old_size, size_t size) {
   void* moved = _heap_alloc_block(heap, size);
@@ -45,45 +35,13 @@ size_t Block::usable_size() const {
 }
 
 void* _heap_alloc_block(_HeapControl* heap, size_t size) {
-  bool tracked = !heap->internal;
-  size_t need = block_size(size, tracked);
-  if (need < size) return nullptr;
-  if (heap->root.size < need) {
-    size_t granted = grow(heap, need);
-    if (!granted) return nullptr;
-    size += granted - need;
-    need = granted;
-  }
-  heap->in_use += need;
-
-  void* start = _tree_allocate(heap->root, need);
-  if (!tracked) return &(*static_cast<BlockHeader*>(start) = {size, heap}) + 1;
-
-  ++heap->allocations;
-  auto* block = static_cast<TrackedBlock*>(start);
-  *block = {nullptr, heap->tracked, {size, heap}};
-  if (block->next) block->next->previous = block;
-  heap->tracked = block;
-  return block + 1;
+  return allocate_block(heap, size, !heap->internal);
 }
 
 void _heap_free_block(_HeapControl* heap, void* address) {
-  Block decoded(address);
-  if (decoded.is_debug()) return free_debug_block(heap, address);
-  BlockHeader* header = decoded.header();
-  bool tracked = !heap->internal && !heap->adding;
-  TreeLink block = {block_size(header->size, tracked), at<_HeapFreeNode>(header + 1, -header_size(tracked))};
-  if (block.start() % kBlockUnit || block.size < header->size || block.end() < block.start() ||
-      block.end() > heap->high)
-    return;
-  heap->frees += tracked;
-
-  // The links of a block that is already free are stale, so it leaves the list only if the tree takes it.
-  TrackedBlock links = *reinterpret_cast<TrackedBlock*>(block.node);
-  bool large_tile = heap->tiled && header->size > kTileSize && !heap->adding;
-  if (!(large_tile && release_whole_chunk(heap, block)) && !_tree_insert(heap->root, block)) return;
-  heap->in_use -= block.size;
-  if (tracked) unlink(heap, links);
+  Block block(address);
+  if (block.is_debug()) return free_debug_block(heap, address);
+  free_general_block(heap, block.header());
 }
 
 void free_area(_HeapControl* heap, void* start, size_t size) {

@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include "core/guard.h"
+#include "memory/block.h"
 #include "memory/builtin_heaps.h"
 
 void* (*_umalloc_ptr)(_Heap, size_t) = _umalloc;
@@ -12,9 +13,13 @@ int (*_uheapmin_ptr)(_Heap) = _uheapmin;
 void* (*_debug_mem_ptr)(void*, size_t);
 int _heapdbg;
 
+// While the plain functions are installed, malloc and free run them inline rather than through the pointers.
 extern "C" void* malloc(size_t size) {
   Guard guard;
-  return _umalloc_ptr(default_heap(), size);
+  _Heap heap = default_heap();
+  if (_umalloc_ptr != _umalloc) [[unlikely]]
+    return _umalloc_ptr(heap, size);
+  return heap_allocate(heap, size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
@@ -29,7 +34,9 @@ extern "C" void* realloc(void* block, size_t size) {
 
 extern "C" void free(void* block) {
   Guard guard;
-  _ufree_ptr(block);
+  if (_ufree_ptr != _ufree) [[unlikely]]
+    return _ufree_ptr(block);
+  heap_free(block);
 }
 
 extern "C" int _heapmin() {

@@ -3,7 +3,7 @@
 
 #include "core/lock.h"
 #include "format/strings.h"
-#include "memory/heap.h"
+#include "memory/block.h"
 
 extern "C" _Heap _ucreate(void* memory, size_t size, int clean, int type, _HeapGetMore* get_more,
                           _HeapRelease* release) {
@@ -66,12 +66,7 @@ extern "C" int _ustats(_Heap heap, _HeapStats* stats) {
   return 0;
 }
 
-extern "C" void* _umalloc(_Heap heap, size_t size) {
-  if (size == 0) return nullptr;
-  ScopedLock lock(heap->lock, "malloc", 700);
-  if (!lock) return nullptr;
-  return heap->pools.serves(size) ? pool_allocate(heap, size) : _heap_alloc_block(heap, size);
-}
+extern "C" void* _umalloc(_Heap heap, size_t size) { return heap_allocate(heap, size); }
 
 extern "C" void* _ucalloc(_Heap heap, size_t count, size_t size) {
   if (__builtin_mul_overflow(count, size, &size)) return nullptr;
@@ -93,20 +88,7 @@ extern "C" void* _urealloc(void* address, size_t size) {
   return lock ? _urealloc_core(address, size) : nullptr;
 }
 
-extern "C" void _ufree(void* address) {
-  if (!address) return;
-  Block block(address);
-  _HeapPool* page = block.page();
-  _Heap heap = block.heap();
-  auto release = [=] { page ? pool_free(page, address) : _heap_free_block(heap, address); };
-  if (!heap->locking) return release();
-
-  ScopedLock lock(heap->lock, "free", 1234);
-  if (lock)
-    release();
-  else if (!_abort_in_progress())  // at the very end, a thread that was stopped may hold the lock
-    lock.require(1226);
-}
+extern "C" void _ufree(void* address) { heap_free(address); }
 
 extern "C" _Heap _mheap(void* address) {
   _Heap heap = address ? Block(address).heap() : nullptr;

@@ -128,6 +128,41 @@ TEST(the_default_heap_belongs_to_the_thread) {
   CHECK(_umalloc_ptr == _umalloc && _ufree_ptr == _ufree);
 }
 
+/* A program may put functions of its own into the pointers, as the debug layer does. */
+static int calls_through_pointers;
+
+static void* counted_umalloc(_Heap heap, size_t size) {
+  ++calls_through_pointers;
+  return _umalloc(heap, size);
+}
+
+static void counted_ufree(void* block) {
+  ++calls_through_pointers;
+  _ufree(block);
+}
+
+TEST(malloc_and_free_keep_the_counts_and_run_through_the_pointers) {
+  _Heap heap = _udefault(NULL);
+  _HeapStats before = stats(heap);
+  free(malloc(100));
+  _HeapStats after = stats(heap);
+  CHECK_EQ(after.allocations, before.allocations + 1);
+  CHECK_EQ(after.frees, before.frees + 1);
+  CHECK_EQ(after.used, before.used);
+
+  _umalloc_ptr = counted_umalloc;
+  _ufree_ptr = counted_ufree;
+  void *block = malloc(64), *grown = realloc(NULL, 16);
+  CHECK(_mheap(block) == heap && _mheap(grown) == heap);
+  free(block);
+  free(grown);
+  _umalloc_ptr = _umalloc;
+  _ufree_ptr = _ufree;
+  free(malloc(8));
+  CHECK_EQ(calls_through_pointers, 4);
+  CHECK_EQ(stats(heap).used, before.used);
+}
+
 TEST(pools_serve_small_sizes) {
   _Heap heap = new_heap(1 << 16, _HEAP_REGULAR);
   CHECK_EQ(_upool(heap, 9, 8, 0, 0), 1);

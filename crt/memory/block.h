@@ -1,0 +1,111 @@
+// The common paths of the heap, inline: a general block taken and given back, and the work of _umalloc and
+// _ufree around them. So malloc and free, which programs call most, reach the tree with no call in between.
+// Every other caller has them as functions: _heap_alloc_block, _heap_free_block, _umalloc and _ufree.
+//
+// A block's size is not stored: it follows from the requested size and the kind of header, and the kind is
+// told by the heap's flags, which are the same when a block is freed as when it was made.
+#pragma once
+
+#include <qel/runtime.h>
+
+#include "core/lock.h"
+#include "memory/heap.h"
+
+namespace general_block {
+
+constexpr size_t header_size(bool tracked) { return tracked ? sizeof(TrackedBlock) : sizeof(BlockHeader); }
+
+// Below `size` when it does not fit.
+constexpr size_t block_size(size_t size, bool tracked) {
+  return round_up(size + header_size(tracked), kBlockUnit);
+}
+
+// Asks for a chunk that can hold `need` bytes. Gives how much to allocate from it, or 0.
+[[gnu::cold]] size_t grow(_HeapControl* heap, size_t need);
+
+inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
+  (block.previous ? block.previous->next : heap->tracked) = block.next;
+  if (block.next) block.next->previous = block.previous;
+}
+
+}  // namespace general_block
+
+// The work of _heap_alloc_block, for a block of the kind that `tracked` says. The entries pass a constant.
+[[gnu::always_inline]] inline void* allocate_block(_HeapControl* heap, size_t size, bool tracked) {
+  using namespace general_block;
+  size_t need = block_size(size, tracked);
+  if (need < size) [[unlikely]]
+    return nullptr;
+  if (heap->root.size < need) [[unlikely]] {
+    size_t granted = grow(heap, need);
+    if (!granted) return nullptr;
+    size += granted - need;
+    need = granted;
+  }
+  heap->in_use += need;
+
+  void* start = _tree_allocate(heap->root, need);
+  if (!tracked) [[unlikely]]
+    return &(*static_cast<BlockHeader*>(start) = {size, heap}) + 1;
+
+  ++heap->allocations;
+  auto* block = static_cast<TrackedBlock*>(start);
+  *block = {nullptr, heap->tracked, {size, heap}};
+  if (block->next) block->next->previous = block;
+  heap->tracked = block;
+  return block + 1;
+}
+
+// The work of _heap_free_block for a block that is not a debug block.
+[[gnu::always_inline]] inline void free_general_block(_HeapControl* heap, BlockHeader* header) {
+  using namespace general_block;
+  bool tracked = !heap->internal && !heap->adding;
+  TreeLink block = {block_size(header->size, tracked), at<_HeapFreeNode>(header + 1, -header_size(tracked))};
+  if (block.start() % kBlockUnit || block.size < header->size || block.end() < block.start() ||
+      block.end() > heap->high) [[unlikely]]
+    return;
+  heap->frees += tracked;
+
+  // The links of a block that is already free are stale, so it leaves the list only if the tree takes it.
+  TrackedBlock links = *reinterpret_cast<TrackedBlock*>(block.node);
+  bool large_tile = heap->tiled && header->size > kTileSize && !heap->adding;
+  if (!(large_tile && release_whole_chunk(heap, block)) && !_tree_insert(heap->root, block)) [[unlikely]]
+    return;
+  heap->in_use -= block.size;
+  if (tracked) unlink(heap, links);
+}
+
+// The work of _umalloc.
+[[gnu::always_inline]] inline void* heap_allocate(_Heap heap, size_t size) {
+  if (size == 0) return nullptr;
+  ScopedLock lock(heap->lock, "malloc", 700);
+  if (!lock) [[unlikely]]
+    return nullptr;
+  if (heap->pools.serves(size)) return pool_allocate(heap, size);
+  // The lock's owner sets the flag only around its own nested calls, so it is clear once the lock is taken.
+  // The engine is then told that the block is tracked, and serves the other case all the same.
+  if (heap->internal) [[unlikely]]
+    return _heap_alloc_block(heap, size);
+  return allocate_block(heap, size, true);
+}
+
+// The work of _ufree.
+[[gnu::always_inline]] inline void heap_free(void* address) {
+  if (!address) return;
+  Block block(address);
+  _HeapPool* page = block.page();
+  _Heap heap = block.heap();
+  if (!heap->locking) [[unlikely]]
+    return page ? pool_free(page, address) : _heap_free_block(heap, address);
+
+  ScopedLock lock(heap->lock, "free", 1234);
+  if (!lock) [[unlikely]] {
+    if (!_abort_in_progress()) lock.require(1226);  // at the very end, a thread that was stopped may hold it
+  } else if (page) {
+    pool_free(page, address);
+  } else if (block.is_debug()) [[unlikely]] {
+    free_debug_block(heap, address);
+  } else {
+    free_general_block(heap, block.header());
+  }
+}
