@@ -106,6 +106,19 @@ template <Side kSide>
   return &child(top, facing);
 }
 
+// Puts the rest of `block`, past its low `need` bytes, at `link`, over the subtrees `left` and `right`, which
+// are no larger than the rest.
+[[gnu::always_inline]] inline void leave_rest(TreeLink* link, TreeLink block, size_t need, TreeLink left,
+                                              TreeLink right) {
+  size_t rest = block.size - need;
+  char marker = block.node->marker;  // the rest's node may cover it
+  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
+  child(remainder, kLeft) = left;
+  child(remainder, kRight) = right;
+  if (rest > kBlockUnit) remainder.node->marker = marker;
+  *link = remainder;
+}
+
 // Takes the low `need` bytes of `block`, which `link` holds, out of the tree. The rest, if any, stays free.
 [[gnu::always_inline]] inline void take(TreeLink* link, TreeLink block, size_t need) {
   // The block's own links are dead once it leaves or shrinks, so its subtrees are kept here.
@@ -116,13 +129,8 @@ template <Side kSide>
     *link = left ? left : right;
     return;
   }
-  char marker = block.node->marker;  // the remainder's node may cover it
   while (max(left.size, right.size) > rest) link = lower_past_larger(link, left, right);
-  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
-  child(remainder, kLeft) = left;
-  child(remainder, kRight) = right;
-  if (rest > kBlockUnit) remainder.node->marker = marker;
-  *link = remainder;
+  leave_rest(link, block, need, left, right);
 }
 
 // Two trees being built from the nodes of one path: those below a block, and those above it.
@@ -167,6 +175,10 @@ class Insertion {
     }
     return split_at(link, size_above);
   }
+
+  // The block touches the root's, as one that a program frees straight after allocating it does.
+  bool touches_root() const { return root_.size > block_.size && touches(root_); }
+  bool merge_at_root() { return merge_in_place(&root_, SIZE_MAX); }
 
  private:
   // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
@@ -265,18 +277,29 @@ class Insertion {
   TreeLink block_;
 };
 
+// The walks of allocation and free, out of line.
+void* allocate(TreeLink& root, size_t need);
+bool insert(TreeLink& root, TreeLink block);
+
 }  // namespace free_tree
 
 // Takes the low `need` bytes of the lowest block that has at least that many out of the tree, and gives
 // their address. The root has that many. The rest of the block, if any, stays free.
+//
+// The walks are out of line, where they have a register more. A program that allocates and frees one size
+// again and again splits the root and merges with it, which takes no walk and no call.
 [[gnu::always_inline]] inline void* _tree_allocate(TreeLink& root, size_t need) {
-  TreeLink* link = &root;
-  TreeLink block = free_tree::descend_spine<kLeft>(link, need);
-  free_tree::take(link, block, need);
-  return block.node;
+  TreeLink left = free_tree::child(root, kLeft), right = free_tree::child(root, kRight);
+  size_t rest = root.size - need;
+  if (left.size >= need || rest == 0 || max(left.size, right.size) > rest)
+    return free_tree::allocate(root, need);
+  void* start = root.node;
+  free_tree::leave_rest(&root, root, need, left, right);
+  return start;
 }
 
 // Adds a block and merges it with its free neighbours. False, with no block changed, if it overlaps one.
 [[gnu::always_inline]] inline bool _tree_insert(TreeLink& root, TreeLink block) {
-  return free_tree::Insertion(root, block).run();
+  free_tree::Insertion insertion(root, block);
+  return insertion.touches_root() ? insertion.merge_at_root() : free_tree::insert(root, block);
 }
