@@ -92,18 +92,9 @@ template <Side kSide>
 }
 
 // Lowers the node whose subtrees are `left` and `right` past the larger one, the left one when they are
-// equal. Which is larger is a coin toss, so a step that meets no run of equal sizes chooses by value.
+// equal.
 [[gnu::always_inline]] inline TreeLink* lower_past_larger(TreeLink* link, TreeLink& left, TreeLink& right) {
-  bool to_right = left.size < right.size;
-  TreeLink top = to_right ? right : left;
-  Side facing = to_right ? kLeft : kRight;
-  TreeLink next = child(top, facing);
-  if (next.size == top.size) [[unlikely]]
-    return to_right ? lower<kRight>(link, right) : lower<kLeft>(link, left);
-  *link = top;
-  left = to_right ? left : next;
-  right = to_right ? next : right;
-  return &child(top, facing);
+  return left.size < right.size ? lower<kRight>(link, right) : lower<kLeft>(link, left);
 }
 
 // Puts the rest of `block`, past its low `need` bytes, at `link`, over the subtrees `left` and `right`, which
@@ -188,30 +179,32 @@ class Insertion {
 
   // The block becomes the node at `link`, above the two halves of what was there.
   //
-  // Whether a node is lifted above its parent is as unpredictable as anything here, so it decides only what
-  // is stored, never where the walk goes. A lift does not change which nodes the walk visits: the lifted
-  // child's own child on the block's side is where it goes on either way. Each node is stored at the end of
-  // its half; one that is lifted takes its parent's place there instead, the parent becomes its child away
-  // from the block, and the parent's link towards the block takes the subtree that the node had away from it.
+  // A lift does not change which nodes the walk visits: the lifted child's own child on the block's side is
+  // where it goes on either way. So the walk's next load never waits for the test of a lift, which only
+  // decides what is stored. Each node is stored at the end of its half; one that is lifted takes its
+  // parent's place there instead, the parent becomes its child away from the block, and the parent's link
+  // towards the block, the end of the half, takes the subtree that the node had away from it.
   [[gnu::always_inline]] bool split_at(TreeLink* link, size_t size_above) {
     // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
     constexpr size_t kNoLift = 2;
     Parts parts;
-    TreeLink* parent_place = nullptr;
-    _HeapFreeNode* parent = nullptr;
-    size_t lifts_when = kNoLift;  // the size and side that lift a node above the last one
+    TreeLink* parent_place = nullptr;  // holds the last node, when that was not lifted
+    size_t lifts_when = kNoLift;       // the size and side that lift a node above the last one
     TreeLink node = *link;
     while (node && !touches(node)) {
       Side side = side_of(node), away = other(side);
-      TreeLink next = child(node, side), outer = child(node, away);
-      bool lifted = (node.size | side) == lifts_when;
+      TreeLink next = child(node, side);
       TreeLink* end = parts.attach[away];
-      *end = lifted ? outer : node;
-      *(lifted ? parent_place : end) = node;
-      child(node, away) = lifted ? TreeLink{node.size, parent} : outer;
-      lifts_when = lifted ? kNoLift : node.size | side;
+      if ((node.size | side) == lifts_when) {
+        *end = child(node, away);
+        child(node, away) = *parent_place;
+        *parent_place = node;
+        lifts_when = kNoLift;
+      } else {
+        *end = node;
+        lifts_when = node.size | side;
+      }
       parent_place = end;
-      parent = node.node;
       parts.attach[away] = &child(node, side);
       node = next;
     }
