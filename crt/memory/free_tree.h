@@ -193,7 +193,6 @@ class Insertion {
     TreeLink node = *link;
     while (node && !touches(node)) {
       Side side = side_of(node), away = other(side);
-      TreeLink next = child(node, side);
       TreeLink* end = parts.attach[away];
       if ((node.size | side) == lifts_when) {
         *end = child(node, away);
@@ -206,7 +205,7 @@ class Insertion {
       }
       parent_place = end;
       parts.attach[away] = &child(node, side);
-      node = next;
+      node = child(node, side);  // no store above reaches it
     }
     if (node) [[unlikely]]
       return split_at_neighbour(link, size_above, node, parts);
