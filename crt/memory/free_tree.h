@@ -188,8 +188,10 @@ class Insertion {
     // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
     constexpr size_t kNoLift = 2;
     Parts parts;
-    TreeLink* parent_place = nullptr;  // holds the last node, when that was not lifted
-    size_t lifts_when = kNoLift;       // the size and side that lift a node above the last one
+    // Holds the last node, when that was not lifted. A lift reads the node from it again rather than keep
+    // it in a register, which the walk is short of.
+    TreeLink* parent_place = nullptr;
+    size_t lifts_when = kNoLift;  // the size and side that lift a node above the last one
     TreeLink node = *link;
     while (node && !touches(node)) {
       Side side = side_of(node), away = other(side);
