@@ -169,7 +169,7 @@ class Insertion {
 
   // The block touches the root's, as one that a program frees straight after allocating it does.
   bool touches_root() const { return root_.size > block_.size && touches(root_); }
-  bool merge_at_root() { return merge_in_place(&root_, SIZE_MAX); }
+  [[gnu::always_inline]] bool merge_at_root() { return merge_in_place(&root_, SIZE_MAX); }
 
  private:
   // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
