@@ -1,7 +1,19 @@
-// The cold ends of the free tree's walks, and the operations that only minimising and giving back chunks use.
+// The free tree's walks, and the operations that only minimising and giving back chunks use.
+//
+// This file is built without frame pointers, for the register that it gives the walks. A traceback reads
+// frame pointers, so nothing here may call anything outside the tree.
 #include "memory/free_tree.h"
 
 namespace free_tree {
+
+void* allocate(TreeLink& root, size_t need) {
+  TreeLink* link = &root;
+  TreeLink block = descend_spine<kLeft>(link, need);
+  take(link, block, need);
+  return block.node;
+}
+
+bool insert(TreeLink& root, TreeLink block) { return Insertion(root, block).run(); }
 
 // Brings the last node of a run of equal sizes to the top of it. Gives the link at which the descent goes
 // on, or null when that node touches the block.

@@ -92,18 +92,22 @@ template <Side kSide>
 }
 
 // Lowers the node whose subtrees are `left` and `right` past the larger one, the left one when they are
-// equal. Which is larger is a coin toss, so a step that meets no run of equal sizes chooses by value.
+// equal.
 [[gnu::always_inline]] inline TreeLink* lower_past_larger(TreeLink* link, TreeLink& left, TreeLink& right) {
-  bool to_right = left.size < right.size;
-  TreeLink top = to_right ? right : left;
-  Side facing = to_right ? kLeft : kRight;
-  TreeLink next = child(top, facing);
-  if (next.size == top.size) [[unlikely]]
-    return to_right ? lower<kRight>(link, right) : lower<kLeft>(link, left);
-  *link = top;
-  left = to_right ? left : next;
-  right = to_right ? next : right;
-  return &child(top, facing);
+  return left.size < right.size ? lower<kRight>(link, right) : lower<kLeft>(link, left);
+}
+
+// Puts the rest of `block`, past its low `need` bytes, at `link`, over the subtrees `left` and `right`, which
+// are no larger than the rest.
+[[gnu::always_inline]] inline void leave_rest(TreeLink* link, TreeLink block, size_t need, TreeLink left,
+                                              TreeLink right) {
+  size_t rest = block.size - need;
+  char marker = block.node->marker;  // the rest's node may cover it
+  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
+  child(remainder, kLeft) = left;
+  child(remainder, kRight) = right;
+  if (rest > kBlockUnit) remainder.node->marker = marker;
+  *link = remainder;
 }
 
 // Takes the low `need` bytes of `block`, which `link` holds, out of the tree. The rest, if any, stays free.
@@ -116,13 +120,8 @@ template <Side kSide>
     *link = left ? left : right;
     return;
   }
-  char marker = block.node->marker;  // the remainder's node may cover it
   while (max(left.size, right.size) > rest) link = lower_past_larger(link, left, right);
-  TreeLink remainder = {rest, at<_HeapFreeNode>(block.node, need)};
-  child(remainder, kLeft) = left;
-  child(remainder, kRight) = right;
-  if (rest > kBlockUnit) remainder.node->marker = marker;
-  *link = remainder;
+  leave_rest(link, block, need, left, right);
 }
 
 // Two trees being built from the nodes of one path: those below a block, and those above it.
@@ -168,6 +167,10 @@ class Insertion {
     return split_at(link, size_above);
   }
 
+  // The block touches the root's, as one that a program frees straight after allocating it does.
+  bool touches_root() const { return root_.size > block_.size && touches(root_); }
+  [[gnu::always_inline]] bool merge_at_root() { return merge_in_place(&root_, SIZE_MAX); }
+
  private:
   // As a neighbour or by overlapping. One comparison, because the side on which a node misses is
   // unpredictable.
@@ -176,32 +179,35 @@ class Insertion {
 
   // The block becomes the node at `link`, above the two halves of what was there.
   //
-  // Whether a node is lifted above its parent is as unpredictable as anything here, so it decides only what
-  // is stored, never where the walk goes. A lift does not change which nodes the walk visits: the lifted
-  // child's own child on the block's side is where it goes on either way. Each node is stored at the end of
-  // its half; one that is lifted takes its parent's place there instead, the parent becomes its child away
-  // from the block, and the parent's link towards the block takes the subtree that the node had away from it.
+  // A lift does not change which nodes the walk visits: the lifted child's own child on the block's side is
+  // where it goes on either way. So the walk's next load never waits for the test of a lift, which only
+  // decides what is stored. Each node is stored at the end of its half; one that is lifted takes its
+  // parent's place there instead, the parent becomes its child away from the block, and the parent's link
+  // towards the block, the end of the half, takes the subtree that the node had away from it.
   [[gnu::always_inline]] bool split_at(TreeLink* link, size_t size_above) {
     // Sizes are multiples of 16 and sides 0 or 1, so no node matches this.
     constexpr size_t kNoLift = 2;
     Parts parts;
+    // Holds the last node, when that was not lifted. A lift reads the node from it again rather than keep
+    // it in a register, which the walk is short of.
     TreeLink* parent_place = nullptr;
-    _HeapFreeNode* parent = nullptr;
     size_t lifts_when = kNoLift;  // the size and side that lift a node above the last one
     TreeLink node = *link;
     while (node && !touches(node)) {
       Side side = side_of(node), away = other(side);
-      TreeLink next = child(node, side), outer = child(node, away);
-      bool lifted = (node.size | side) == lifts_when;
       TreeLink* end = parts.attach[away];
-      *end = lifted ? outer : node;
-      *(lifted ? parent_place : end) = node;
-      child(node, away) = lifted ? TreeLink{node.size, parent} : outer;
-      lifts_when = lifted ? kNoLift : node.size | side;
+      if ((node.size | side) == lifts_when) {
+        *end = child(node, away);
+        child(node, away) = *parent_place;
+        *parent_place = node;
+        lifts_when = kNoLift;
+      } else {
+        *end = node;
+        lifts_when = node.size | side;
+      }
       parent_place = end;
-      parent = node.node;
       parts.attach[away] = &child(node, side);
-      node = next;
+      node = child(node, side);  // no store above reaches it
     }
     if (node) [[unlikely]]
       return split_at_neighbour(link, size_above, node, parts);
@@ -265,18 +271,29 @@ class Insertion {
   TreeLink block_;
 };
 
+// The walks of allocation and free, out of line.
+void* allocate(TreeLink& root, size_t need);
+bool insert(TreeLink& root, TreeLink block);
+
 }  // namespace free_tree
 
 // Takes the low `need` bytes of the lowest block that has at least that many out of the tree, and gives
 // their address. The root has that many. The rest of the block, if any, stays free.
+//
+// The walks are out of line, where they have a register more. A program that allocates and frees one size
+// again and again splits the root and merges with it, which takes no walk and no call.
 [[gnu::always_inline]] inline void* _tree_allocate(TreeLink& root, size_t need) {
-  TreeLink* link = &root;
-  TreeLink block = free_tree::descend_spine<kLeft>(link, need);
-  free_tree::take(link, block, need);
-  return block.node;
+  TreeLink left = free_tree::child(root, kLeft), right = free_tree::child(root, kRight);
+  size_t rest = root.size - need;
+  if (left.size >= need || rest == 0 || max(left.size, right.size) > rest)
+    return free_tree::allocate(root, need);
+  void* start = root.node;
+  free_tree::leave_rest(&root, root, need, left, right);
+  return start;
 }
 
 // Adds a block and merges it with its free neighbours. False, with no block changed, if it overlaps one.
 [[gnu::always_inline]] inline bool _tree_insert(TreeLink& root, TreeLink block) {
-  return free_tree::Insertion(root, block).run();
+  free_tree::Insertion insertion(root, block);
+  return insertion.touches_root() ? insertion.merge_at_root() : free_tree::insert(root, block);
 }
