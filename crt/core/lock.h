@@ -27,22 +27,26 @@ inline int release_slot(_CrtSem& lock) {
 //
 //   ScopedLock lock(heap->lock, "malloc");
 //   if (!lock) return nullptr;
-class ScopedLock {
+//
+// A function that declares a Guard first may take a GuardedLock instead: the Guard already holds the end of
+// the process back until the function returns, so the lock leaves out the thread's must-complete count.
+template <bool kCounted>
+class LockScope {
  public:
-  [[gnu::always_inline]] ScopedLock(_CrtSem& lock, const char* name, int line = __builtin_LINE())
+  [[gnu::always_inline]] LockScope(_CrtSem& lock, const char* name, int line = __builtin_LINE())
       : lock_(&lock), name_(name), line_(line) {
-    HostEnterMustComplete();
+    if (kCounted) HostEnterMustComplete();
     if (HostError error = take_slot(lock, HOST_WAIT_FOREVER)) {
       lock_ = nullptr;
       request_failure(error);
     }
   }
 
-  ScopedLock(const ScopedLock&) = delete;
+  LockScope(const LockScope&) = delete;
 
-  [[gnu::always_inline]] ~ScopedLock() {
+  [[gnu::always_inline]] ~LockScope() {
     if (lock_ && release_slot(*lock_)) _InternalError(name_, line_);
-    HostExitMustComplete();
+    if (kCounted) HostExitMustComplete();
   }
 
   explicit operator bool() const { return lock_; }
@@ -57,3 +61,6 @@ class ScopedLock {
   const char* name_;
   int line_;
 };
+
+using ScopedLock = LockScope<true>;
+using GuardedLock = LockScope<false>;

@@ -261,7 +261,7 @@ int _ungetc_core(int byte, FILE* stream) {
 
 extern "C" int fgetc(FILE* stream) {
   Guard guard;
-  ScopedLock lock(stream->lock, "fgetc");
+  GuardedLock lock(stream->lock, "fgetc");
   if (!lock) return EOF;
   return byte_ready(stream) ? take_ready_byte(stream) : fgetc_slowly(stream);
 }

@@ -137,7 +137,7 @@ int _write_fmt_stream(const void* data, FILE* stream, size_t size) {
 
 extern "C" int fputc(int c, FILE* stream) {
   Guard guard;
-  ScopedLock lock(stream->lock, "fputc");
+  GuardedLock lock(stream->lock, "fputc");
   if (!lock) return EOF;
   char byte = c;
   // A stream being written has its orientation; one with room has a buffer, so it is no memory stream.

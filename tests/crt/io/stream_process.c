@@ -100,6 +100,12 @@ SCENARIO(one_bad_stream) {
 static void keep_writing(void* unused) {
   for ((void)unused;;) fputs("line\n", stdout);
 }
+static void keep_putting(void* unused) {
+  for ((void)unused;;) fputc('x', stdout);
+}
+static void keep_getting(void* stream) {
+  while (fgetc(stream) != EOF) continue;
+}
 static void read_from(void* stream) { fgetc(stream); }
 
 /* One call that never ends. A writer stopped between two calls would leave output for the full pipe, and
@@ -114,7 +120,9 @@ static void flush_all(void* none) { fflush(none); }
 SCENARIO(busy_threads) {
   freopen("/dev/null", "w", stdout);
   fputs("written at the end", stderr);
-  for (int i = 0; i < kThreads; ++i) start(keep_writing, NULL);
+  FILE* zeros = fopen("/dev/zero", "rb");
+  for (int i = 0; i < kThreads; ++i)
+    start(keep_writing, NULL), start(keep_putting, NULL), start(keep_getting, zeros);
   _SysSleep(100);
 }
 
