@@ -75,10 +75,11 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   if (tracked) unlink(heap, links);
 }
 
-// The work of _umalloc.
+// The work of _umalloc. A caller that declares a Guard first may take the lock as a GuardedLock.
+template <class Lock = ScopedLock>
 [[gnu::always_inline]] inline void* heap_allocate(_Heap heap, size_t size) {
   if (size == 0) return nullptr;
-  ScopedLock lock(heap->lock, "malloc", 700);
+  Lock lock(heap->lock, "malloc", 700);
   if (!lock) [[unlikely]]
     return nullptr;
   if (heap->pools.serves(size)) return pool_allocate(heap, size);
@@ -89,7 +90,8 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   return allocate_block(heap, size, true);
 }
 
-// The work of _ufree.
+// The work of _ufree, with the same choice of lock.
+template <class Lock = ScopedLock>
 [[gnu::always_inline]] inline void heap_free(void* address) {
   if (!address) return;
   Block block(address);
@@ -98,7 +100,7 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   if (!heap->locking) [[unlikely]]
     return page ? pool_free(page, address) : _heap_free_block(heap, address);
 
-  ScopedLock lock(heap->lock, "free", 1234);
+  Lock lock(heap->lock, "free", 1234);
   if (!lock) [[unlikely]] {
     if (!_abort_in_progress()) lock.require(1226);  // at the very end, a thread that was stopped may hold it
   } else if (page) {

@@ -19,7 +19,7 @@ extern "C" void* malloc(size_t size) {
   _Heap heap = default_heap();
   if (_umalloc_ptr != _umalloc) [[unlikely]]
     return _umalloc_ptr(heap, size);
-  return heap_allocate(heap, size);
+  return heap_allocate<GuardedLock>(heap, size);
 }
 
 extern "C" void* calloc(size_t count, size_t size) {
@@ -36,7 +36,7 @@ extern "C" void free(void* block) {
   Guard guard;
   if (_ufree_ptr != _ufree) [[unlikely]]
     return _ufree_ptr(block);
-  heap_free(block);
+  heap_free<GuardedLock>(block);
 }
 
 extern "C" int _heapmin() {
