@@ -155,6 +155,7 @@ HostError HostCloseEventSem(HostEventSem handle) {
 HostError HostPostEventSem(HostEventSem handle) {
   Event* event = find(handle);
   if (!event) return HOST_ERROR_BAD_HANDLE;
+  thread_state.posted = true;
   if (set_posted(*event, true) && load(event->sleepers)) wake_all(event->state, futex_kind(handle));
   return HOST_OK;
 }

@@ -150,17 +150,20 @@ bool others_have_stopped() {
   return true;
 }
 
-// Where the kernel has nobody else to run on this processor, a yield comes back within a microsecond or two.
-// A thread that has just handed a lock over would then queue for it again while the new owner still holds it,
-// so that every release found a waiter and every turn moved the lock's and its data's cache lines to another
-// processor. A zero sleep therefore also sleeps, for 40 us that the kernel's timer slack makes about 100, in
-// which the new owner and the other waiters take their turns, and the last of them mostly alone: four threads
-// replacing blocks of the one heap then take about 8 times as long as one thread does alone, where they took
-// about 11 times when it spun for 10 us. Sleeping rather than spinning leaves the processor to others.
-HostError give_way() {
-  constexpr long kAwayNs = 40'000;
+// A zero sleep gives up the rest of the thread's time slice. Where the kernel has nobody else to run on this
+// processor, a yield alone comes back within a microsecond or two, so it also sleeps.
+//
+// After the thread has posted an event, as a release that hands a lock over to its waiters does, it stays
+// away for about a time slice, in which the new owner and the other waiters take their turns, the last of
+// them mostly alone, rather than queue for the lock again while the new owner still holds it. Each turn moves
+// the lock's data to another processor and costs its new owner a wake-up, so the turns must last long against
+// those: four threads replacing blocks of the one heap take 4.6 to 7 times as long as one thread alone with
+// 1 ms away, and 6 to 14 times, depending on how busy the machine is, with 100 us. Any other zero sleep, as
+// in a loop that polls, sleeps for 40 us, which the kernel's timer slack makes about 100.
+HostError give_way(bool after_post) {
+  constexpr long kAfterPostNs = 1'000'000, kOtherwiseNs = 40'000;
   long result = system_call(SYS_sched_yield);
-  timespec away = {0, kAwayNs};
+  timespec away = {0, after_post ? kAfterPostNs : kOtherwiseNs};
   system_call(SYS_nanosleep, &away, nullptr);
   return host_result(result);
 }
@@ -265,7 +268,9 @@ HostError HostWaitThread(unsigned id) {
 }
 
 HostError HostSleep(unsigned milliseconds) {
-  if (milliseconds == 0) return give_way();
+  bool after_post = thread_state.posted;
+  thread_state.posted = false;
+  if (milliseconds == 0) return give_way(after_post);
   Deadline deadline(milliseconds);
   for (unsigned unchanging = 0; deadline.wait(unchanging, 0);) continue;
   return HOST_OK;

@@ -18,6 +18,7 @@ struct ThreadState {
   unsigned held_signals;          // a bit for each Linux signal that arrived inside one
   HostExceptionReport* handling;  // the innermost fault or signal being delivered
   uintptr_t stack_low, stack_high;
+  bool posted;  // an event since the thread last slept: see give_way
 };
 
 extern __thread ThreadState thread_state __attribute__((tls_model("initial-exec")));
