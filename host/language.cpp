@@ -41,8 +41,7 @@ HostError HostQueryDbcsEnv(unsigned size, const HostCountryCode* code, unsigned 
   for (auto& page : kDoubleBytePages)
     if (page.code_page == code_page) lead_bytes = page.lead_bytes;
   // Copied by hand: start-up asks, and the system library's string functions lie on a page of their own.
-  unsigned length = 0;
-  while (lead_bytes[length]) ++length;
+  size_t length = length_of(lead_bytes);
   if (size < length + 2) return HOST_ERROR_BUFFER_OVERFLOW;
   for (unsigned i = 0; i < size; ++i) ranges[i] = i < length ? lead_bytes[i] : 0;
   return HOST_OK;

@@ -32,26 +32,6 @@ char long_program_file[PATH_MAX];
 const char* variable_room[256];
 const char** variables = variable_room;
 
-// Start-up reads and writes text with these loops rather than the system library's functions, each of which
-// lies on a page that the process would otherwise fault in at every start.
-size_t length_of(const char* text) {
-  const char* end = text;
-  while (*end) ++end;
-  return end - text;
-}
-
-// Gives the end of the copy, where its zero is.
-char* copy_text(char* out, const char* text) {
-  while ((*out = *text++)) ++out;
-  return out;
-}
-
-bool begins_with(const char* text, const char* start) {
-  while (*start)
-    if (*text++ != *start++) return false;
-  return true;
-}
-
 bool needs_quotes(const char* argument) {
   if (!*argument) return true;
   for (; *argument; ++argument)

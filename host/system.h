@@ -96,4 +96,24 @@ bool spin_until(Condition done) {
   return done();
 }
 
+// Start-up reads and writes text with these loops rather than the system library's functions, each of which
+// lies on a page that the process would otherwise fault in at every start.
+inline size_t length_of(const char* text) {
+  const char* end = text;
+  while (*end) ++end;
+  return end - text;
+}
+
+// Gives the end of the copy, where its zero is.
+inline char* copy_text(char* out, const char* text) {
+  while ((*out = *text++)) ++out;
+  return out;
+}
+
+inline bool begins_with(const char* text, const char* start) {
+  while (*start)
+    if (*text++ != *start++) return false;
+  return true;
+}
+
 #pragma GCC visibility pop
