@@ -122,8 +122,8 @@ class SystemValues {
   unsigned operator[](unsigned index) {
     if (index == HOST_SYS_MILLISECONDS) return now_ms();
     if (index == HOST_SYS_PROCESSORS) return processors();
-    if (unsigned version = kernel_version())
-      return index == HOST_SYS_MAJOR_VERSION ? version >> 16 : version >> 8 & 0xFF;
+    if (version_ == kNotAsked) version_ = kernel_version();
+    if (version_) return index == HOST_SYS_MAJOR_VERSION ? version_ >> 16 : version_ >> 8 & 0xFF;
     if (!*release_ && system_call(SYS_uname, &system_)) return 0;
     const char* digit = release_;
     if (index == HOST_SYS_MINOR_VERSION)
@@ -169,6 +169,8 @@ class SystemValues {
     return count;
   }
 
+  static constexpr unsigned kNotAsked = ~0u;
+  unsigned version_ = kNotAsked;
   utsname system_ = {};
   const char* release_ = system_.release;
 };
