@@ -92,10 +92,12 @@ CpuidLeaf cpuid(unsigned leaf) {
 // 0 without CPUID, else the highest standard leaf less 1.
 unsigned __cpu_is_p6() { return has_cpuid() ? cpuid(0).eax - 1 : 0; }
 
-// Leaf 1 reports SSE2 in bit 26 of EDX. QEL_SSE2=off keeps to the word forms all the same.
+// Leaf 1 reports SSE2 in bit 26 of EDX; every processor with the instruction has that leaf, so leaf 0 need
+// not be asked first, which spares a trap to the hypervisor on a virtual machine. QEL_SSE2=off keeps to the
+// word forms all the same.
 [[gnu::constructor]] void find_sse2() {
   constexpr unsigned kSse2 = 1 << 26;
-  if (!has_cpuid() || cpuid(0).eax < 1 || !(cpuid(1).edx & kSse2)) return;
+  if (!has_cpuid() || !(cpuid(1).edx & kSse2)) return;
   const char* setting = _SysScanEnv("QEL_SSE2");
   use_sse2 = !(setting && strcmpi(setting, "off") == 0);
 }
