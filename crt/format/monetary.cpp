@@ -124,11 +124,11 @@ class Amount {
       *after_number_ ? __strfmon_layout() : write_with_minus();
     } else if (spec_.parentheses_form) {
       negative_&& has_parentheses ? write_in_parentheses() : write_with_minus();
-    } else if (sign_position_ == kParentheses && has_parentheses) {
-      write_in_parentheses();
+    } else if (sign_position_ == kParentheses) {
+      has_parentheses ? write_in_parentheses() : write_with_minus();
     } else if (sign_position_ == kCreditSuffix) {
       after_number_ = negative_ ? money_.mon_credit_sign : money_.mon_debit_sign;
-      __strfmon_layout();
+      *after_number_ ? __strfmon_layout() : write_with_minus();
     } else {
       sign_position_ < kCreditSuffix ? __strfmon_layout() : write_bare();
     }

@@ -72,10 +72,14 @@ TEST(groups_fill_and_flags) {
   GIVES("$<1.00> $1.00 $1.00DB $1.00CR", "%(n %(n %Cn %Cn", -1.0, 1.0, -1.0, 1.0);
   money->n_sign_posn = 0;
   GIVES("<$1.00> -1.00", "%(n %+n", -1.0, -1.0);
-  const char *right = money->mon_right_paren, *debit = money->mon_debit_sign;
+  const char *right = money->mon_right_paren, *debit = money->mon_debit_sign,
+             *credit = money->mon_credit_sign;
   money->mon_right_paren = money->mon_debit_sign = "";
-  GIVES("$-1.00 $-1.00 $1.00CR", "%(n %Cn %Cn", -1.0, -1.0, 1.0);
-  money->mon_right_paren = right, money->mon_debit_sign = debit;
+  GIVES("$-1.00 $-1.00 $1.00CR $-1.00", "%(n %Cn %Cn %n", -1.0, -1.0, 1.0, -1.0);
+  money->n_sign_posn = 5;
+  money->mon_credit_sign = "";
+  GIVES("$-1.00 $1.00", "%n %n", -1.0, 1.0);
+  money->mon_right_paren = right, money->mon_debit_sign = debit, money->mon_credit_sign = credit;
   money->mon_grouping = "\3\2";
   GIVES("$12,34,567.89", "%n", amount);
 }
