@@ -76,14 +76,25 @@ bool encode(const DecimalNumber& number, void* result) {
 
   Unrounded value = magnitude(number);
   int field = min(value.exponent + kBias, 2 * kBias + 1);
-  value.drop_bits(64 - kPrecision + max(1 - field, 0));
   unsigned mode = read_control_word() & MCW_RC;
   bool away = mode == (number.negative ? RC_DOWN : RC_UP);
-  bool up = mode == RC_NEAR ? value.nearest_is_above() : away && value.below;
+  auto rounds_up = [&](const Unrounded& kept) {
+    return mode == RC_NEAR ? kept.nearest_is_above() : away && kept.below;
+  };
+  // As the x87 judges it, a result is tiny when it stays below the smallest normal even rounded to the full
+  // precision with an exponent that has no lower bound: one that only the coarser step of the denormals
+  // carries up to the smallest normal is tiny as well.
+  auto reaches_normal = [&] {
+    Unrounded full = value;
+    full.drop_bits(64 - kPrecision);
+    return (full.significand + rounds_up(full)) >> kPrecision != 0;
+  };
+  bool tiny = field < 0 || (field == 0 && !reaches_normal());
+  value.drop_bits(64 - kPrecision + max(1 - field, 0));
   // The leading bit, and any carry, add to the exponent.
-  Bits rounded = (max(field, 1) - 1) * kSmallestNormal + value.significand + up;
+  Bits rounded = (max(field, 1) - 1) * kSmallestNormal + value.significand + rounds_up(value);
   bits = sign | min<Bits>(rounded, mode == RC_NEAR || away ? kInfinity : kInfinity - 1);
-  return rounded < kInfinity && (rounded >= kSmallestNormal || !value.below);
+  return rounded < kInfinity && !(tiny && value.below);
 }
 
 }  // namespace
