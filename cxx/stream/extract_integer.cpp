@@ -15,14 +15,18 @@ unsigned base_of(long flags) {
   }
 }
 
-// Without digits the target becomes 0, except in base 16, where it stays.
+// A sign counts as a digit, so that alone it reads as 0. Without either the target becomes 0 with failbit;
+// base 16 wants a digit of its own, and without one leaves the target.
 template <class Unsigned, class Integer>
 istream& read_integer(istream& stream, Integer& target) {
   if (!stream.ipfx(0)) return stream;
   streambuf& source = *stream.rdbuf();
   int c = source.sgetc(), failure = ios::failbit | eofbit_if_end(c);
   bool negative = c == '-';
-  if (negative || c == '+') c = source.snextc();
+  if (negative || c == '+') {
+    c = source.snextc();
+    failure = 0;
+  }
 
   unsigned base = base_of(stream.flags());
   if (base == kAutomatic && c == '0') {
@@ -36,12 +40,14 @@ istream& read_integer(istream& stream, Integer& target) {
     base = 10;
   }
 
+  if (base == 16 && digit_value(c) >= base) return _Extractor::report(stream, failure | ios::failbit);
+
   Unsigned value = 0;
   for (unsigned digit; (digit = digit_value(c)) < base; c = source.snextc()) {
     value = value * base + digit;
     failure = 0;
   }
-  if (!failure || base != 16) target = negative ? -value : value;
+  target = negative ? -value : value;
   return _Extractor::report(stream, failure);
 }
 

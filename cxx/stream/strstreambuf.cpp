@@ -129,11 +129,11 @@ streampos strstreambuf::seekoff(streamoff offset, ios::seek_dir origin, int mode
   if (origin == ios::end) target += max(egptr(), pptr()) - base();
   if (target < 0 || target != streampos(target)) return EOF;
 
-  // The put position of a growing buffer may stand at its very end.
-  bool put_stays = mode & ios::out && target == pcount() && next_size != 0 && !frozen;
-  if (target >= blen() && !unlimited && !put_stays) return EOF;
+  // The put position of a growing buffer may stand at its very end. Asking for it moves neither pointer.
+  if (mode & ios::out && target == pcount() && next_size != 0 && !frozen) return target;
+  if (target >= blen() && !unlimited) return EOF;
   if (mode & ios::in) setg(base(), base() + target, egptr());
-  if (mode & ios::out && pptr() && !put_stays) {
+  if (mode & ios::out && pptr()) {
     __expose_output();
     setp(base() + target, epptr());
   }

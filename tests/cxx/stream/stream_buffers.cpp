@@ -108,6 +108,11 @@ TEST(seeking_in_what_was_written) {
   stream.clear();
   CHECK_EQ(stream.get(), EOF);
   CHECK_EQ(stream.tellp(), 2);
+
+  strstream measured;
+  measured << "abc";
+  CHECK_EQ(measured.rdbuf()->seekoff(0, ios::end), 3); /* the put position: no pointer moves */
+  CHECK_EQ(measured.get(), 'a');
 }
 
 TEST(a_literal_zero_is_a_null_array) {

@@ -39,12 +39,14 @@ TEST(integers) {
                      {"0x ", kUntouched, kFail, ' ', 0},
                      {"1Fg", 31, 0, 'g', ios::hex},
                      {"G", kUntouched, kFail, 'G', ios::hex},
-                     {"+ ", 0, kFail, ' '},
-                     {"-", 0, kFail, EOF},
+                     {"-G", kUntouched, kFail, 'G', ios::hex},
+                     {"+ ", 0, 0, ' '},
+                     {"-", 0, 0, EOF},
+                     {"x", 0, kFail, 'x'},
                      {" ", kUntouched, kEof | kFail, EOF},
                      {"-2147483648", LONG_MIN, 0, EOF},
                      {"4294967298", 2, 0, EOF}});
-  check_cases<int>({{"-x", kUntouched, kFail, 'x'}});
+  check_cases<int>({{"x", kUntouched, kFail, 'x'}, {"-x", 0, 0, 'x'}});
   check_cases<short>({{"70000", 4464, kFail, EOF}, {"-32768", -32768, 0, EOF}});
   check_cases<unsigned short>({{"65535", 65535, 0, EOF}, {"-1", 65535, kFail, EOF}});
   check_cases<unsigned long>({{"4294967295", ULONG_MAX, 0, EOF}});
