@@ -70,7 +70,9 @@ SyntaxRecord* getsyntx() { return &current_syntax; }
 int strfmon(char* buffer, size_t size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  return call(current_locale.monetary, &MonetaryObject::strfmon, buffer, size, format, arguments);
+  int length = call(current_locale.monetary, &MonetaryObject::strfmon, buffer, size, format, arguments);
+  va_end(arguments);
+  return length;
 }
 
 size_t strftime(char* buffer, size_t size, const char* format, const tm* time) {
