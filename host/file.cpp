@@ -181,6 +181,10 @@ HostError HostQueryHandleState(HostHandle handle, unsigned* mode) {
   return HOST_OK;
 }
 
+HostError HostSetHandleState(HostHandle handle, unsigned mode) {
+  return host_result(system_call(SYS_fcntl64, handle, F_SETFD, mode & HOST_NO_INHERIT ? FD_CLOEXEC : 0));
+}
+
 HostError HostFlushHandle(HostHandle handle) {
   long result = system_call(SYS_fdatasync, handle);
   return host_result(result == -EINVAL ? 0 : result);  // pipes and terminals hold nothing back

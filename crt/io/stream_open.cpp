@@ -183,9 +183,10 @@ bool change_mode(FILE* stream, const _StreamMode& mode) {
   return true;
 }
 
-// Keeps the handle that it has if that fails.
-void renumber_handle(FILE* stream, int number) {
+// Keeps the handle that it has if that fails. A duplicate is inherited, so the setting is made again.
+void renumber_handle(FILE* stream, int number, unsigned inherit_flags) {
   if (stream->handle == number || _SysDupHandle(stream->handle, &number)) return;
+  if (inherit_flags) HostSetHandleState(number, inherit_flags);
   reset_handle(number, _get_handle_flags(stream->handle));
   reset_handle(stream->handle, 0);
   _SysCloseFile(stream->handle);
@@ -197,9 +198,10 @@ bool reopen(const char* name, const _StreamMode& mode, bool temporary, FILE* str
   unsigned state = HOST_NO_INHERIT;
   bool keeps_handle = !stream->is_memory() && mode.kind == StreamKind::kHandle &&
                       _SysQueryFHState(old_handle, &state) == HOST_OK;
+  unsigned inherit_flags = state & HOST_NO_INHERIT;
   close_file(stream, Closing::kRegardless);
-  if (!_OpenStream(name, mode, temporary, stream, state & HOST_NO_INHERIT)) return false;
-  if (keeps_handle && !stream->is_memory()) renumber_handle(stream, old_handle);
+  if (!_OpenStream(name, mode, temporary, stream, inherit_flags)) return false;
+  if (keeps_handle && !stream->is_memory()) renumber_handle(stream, old_handle, inherit_flags);
   return true;
 }
 

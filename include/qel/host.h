@@ -136,6 +136,8 @@ HostError HostDupHandle(HostHandle __handle, HostHandle* __target);
 HostError HostQueryHandleType(HostHandle __handle, unsigned* __type);
 /* Gives the access and the flags of the mode word; for a device or a pipe, also HOST_DENY_NONE. */
 HostError HostQueryHandleState(HostHandle __handle, unsigned* __mode);
+/* Of the mode word, only HOST_NO_INHERIT can change on an open handle; the other bits are ignored. */
+HostError HostSetHandleState(HostHandle __handle, unsigned __mode);
 HostError HostFlushHandle(HostHandle __handle);
 HostError HostAdjustMaxHandles(int __more, unsigned* __limit);
 

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <malloc.h>
 #include <process.h>
+#include <qel/sys.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -167,6 +168,8 @@ TEST(reopening) {
   fputws(L"one", stream);
   fgetc(stream); /* an error must not cost the output */
   CHECK(freopen("second", "w", stream) == stream && _fileno(stream) == handle && fwide(stream, 0) == 0);
+  unsigned state;
+  CHECK(_SysQueryFHState(handle, &state) == 0 && state & HOST_NO_INHERIT); /* moved, not inherited */
   fputc('2', stream);
   CHECK(freopen("", "rb", stream) == stream && fgetc(stream) == '2');
   CHECK_FAILS(freopen("", "r,type=memory", stream), NULL, ERT_BADMODE);
