@@ -40,7 +40,7 @@ _QEL_OWN void __deleteZubObject(ZUBObject* object, __qel_function deallocate) {
 }
 
 // The object model destroys its own base subobjects.
-void __wDestructZUBBase() {}
+void __wDestructZUBBase(...) {}
 
 _QEL_OWN void* __vec__new__place__zub(void* first, int count, size_t size, _QEL_SLOTS,
                                       __qel_function constructor, __qel_function destructor, ZUBClass* type) {

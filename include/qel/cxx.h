@@ -264,7 +264,8 @@ _QEL_OWN void __zub_delete(struct ZUBObject* __object);
 _QEL_OWN void __zub_debug_delete(struct ZUBObject* __object, const char* __file, unsigned __line);
 
 _QEL_OWN void __deleteZubObject(struct ZUBObject* __object, __qel_function __deallocate);
-void __wDestructZUBBase(void);
+/* Compiled code passes it what it passes a destructor; it does nothing. */
+void __wDestructZUBBase(...);
 
 typedef _QEL_OWN void* __ZubArrayNew(void* __place, int __count, size_t __size, _QEL_SLOTS,
                                      __qel_function __construct, __qel_function __destroy,

@@ -96,6 +96,8 @@ TEST(object_model) {
   type.deallocArray(pair, 2);
 
   static ZUBObject plain = {&shape};
+  __wDestructZUBBase(&plain, 2);
+  CHECK(plain.table == &shape);
   CHECK(try_catch([] { __ZubDynamicRefCast(&plain, &circle); }, "8bad_cast"));
   CHECK(try_catch([] { __ZubObjectTypeid(nullptr); }, "10bad_typeid"));
 
