@@ -147,8 +147,10 @@ void add_arguments(StringArray& argv, const char* program, const char* tail) {
 
 void add_environment(StringArray& envp, const char* block) {
   constexpr size_t kNameLength = sizeof "PATH=" - 1;
+  // Programs may spell the name in any case; Linux programs know it only in capitals.
   for (; *block; block += strlen(block) + 1)
-    envp.adopt(strncmp(block, "PATH=", kNameLength) ? strdup(block) : linux_search_path(block + kNameLength));
+    envp.adopt(strncasecmp(block, "PATH=", kNameLength) ? strdup(block)
+                                                        : linux_search_path(block + kNameLength));
 }
 
 ProgramKind classify_program(const char* path) {

@@ -196,8 +196,11 @@ void install_fault_handlers() {
   static constexpr int kOtherFaults[] = {SIGBUS, SIGFPE, SIGILL, SIGTRAP};
   for (int signal : kOtherFaults) install(signal, on_fault, SA_NODEFER);
   install(SIGTERM, on_process_signal, 0, process_signals());
-  install(
-      SIGXFSZ, [](int, siginfo_t*, void*) {}, 0);  // the write then fails, as on a full disk
+  // The write then fails: beyond the largest file as on a full disk, and into a pipe that nobody reads as a
+  // broken pipe, rather than ending the process.
+  auto let_the_write_fail = [](int, siginfo_t*, void*) {};
+  install(SIGXFSZ, let_the_write_fail, 0);
+  install(SIGPIPE, let_the_write_fail, 0);
 }
 
 void watch_for_termination() {

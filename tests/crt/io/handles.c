@@ -145,6 +145,16 @@ TEST(devices) {
   CHECK_FAILS(_write(_open("/dev/null", O_RDONLY), "x", 1), -1, EBADF);
 }
 
+TEST(a_pipe_that_nobody_reads_refuses_writes) {
+  enum { kPipe = 42 };
+  int ends[2];
+  linux_call(kPipe, (long)ends, 0, 0);
+  _close(ends[0]);
+  CHECK_FAILS(_write(ends[1], "x", 1), -1, ERT_HOSTERR);
+  CHECK_EQ(_doserrno, HOST_ERROR_BROKEN_PIPE);
+  _close(ends[1]);
+}
+
 /* Run with a pipe that holds "ab", Ctrl-Z, "cd" as standard input. */
 SCENARIO(standard_input_from_a_pipe) {
   char text[8];

@@ -176,9 +176,13 @@ TEST(commands) {
   linux_call(kLinuxSignal, kLinuxBrokenPipe, kIgnore, 0);
   CHECK_EQ(system("kill -PIPE $$"), 99);
 
-  char* envp[] = {"PATH=C:\\usr\\bin;q:\\gone;sub\\dir;/bin", NULL};
-  _spawnle(P_WAIT, "/bin/sh", "sh", "/c", "echo $PATH > output", NULL, envp);
-  CHECK_STR(output(), "/usr/bin:sub/dir:/bin\n");
+  static char* const paths[][2] = {{"PATH=C:\\usr\\bin;q:\\gone;sub\\dir;/bin", "/usr/bin:sub/dir:/bin\n"},
+                                   {"Path=C:\\usr\\bin;/bin", "/usr/bin:/bin\n"}};
+  for (size_t i = 0; i < COUNT_OF(paths); ++i) {
+    char* envp[] = {paths[i][0], NULL};
+    _spawnle(P_WAIT, "/bin/sh", "sh", "/c", "echo $PATH > output", NULL, envp);
+    CHECK_STR(output(), paths[i][1]);
+  }
 
   _putenv("COMSPEC=/bin/bash");
   CHECK_EQ(system("[[ a < b ]] && exit 8"), 8);
