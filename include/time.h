@@ -7,7 +7,7 @@
 #define __qel_need_NULL
 #include <stddef.h>
 
-#define CLOCKS_PER_SEC 1000
+#define CLOCKS_PER_SEC ((clock_t)1000)
 
 _QEL_BEGIN
 

@@ -1,8 +1,10 @@
 /* Declares the standard functions again, each as its standard writes it: a header whose declaration
- * differs in a type or a qualifier makes this fail to compile. The names in parentheses may be macros. */
+ * differs in a type or a qualifier makes this fail to compile. The names in parentheses may be macros.
+ * Where the language can tell, the macros whose type a standard fixes have that type. */
 #include <ctype.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <locale.h>
 #include <math.h>
 #include <monetary.h>
@@ -11,6 +13,8 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -338,3 +342,27 @@ int regexec(const regex_t*, const char*, size_t, regmatch_t*, int);
 size_t regerror(int, const regex_t*, char*, size_t);
 void regfree(regex_t*);
 ssize_t strfmon(char*, size_t, const char*, ...);
+
+#if defined __STDC_VERSION__ && __STDC_VERSION__ >= 201112L
+#define HAS_TYPE(macro, type) _Static_assert(_Generic((macro), type : 1, default : 0), #macro " is no " #type)
+HAS_TYPE(CLOCKS_PER_SEC, clock_t);
+HAS_TYPE(MB_CUR_MAX, size_t);
+HAS_TYPE(WEOF, wint_t);
+HAS_TYPE(HUGE_VAL, double);
+HAS_TYPE(SIG_ERR, void (*)(int));
+HAS_TYPE(UINT_MAX, unsigned);
+HAS_TYPE(LONG_MIN, long);
+HAS_TYPE(ULONG_MAX, unsigned long);
+HAS_TYPE(LLONG_MIN, long long);
+HAS_TYPE(ULLONG_MAX, unsigned long long);
+HAS_TYPE(CHAR_MAX, int);
+HAS_TYPE(SIZE_MAX, size_t);
+HAS_TYPE(PTRDIFF_MIN, ptrdiff_t);
+HAS_TYPE(INT64_MIN, int64_t);
+HAS_TYPE(UINT64_MAX, uint64_t);
+HAS_TYPE(UINT16_MAX, int);
+HAS_TYPE(WCHAR_MAX, int);
+HAS_TYPE(WINT_MIN, wint_t);
+HAS_TYPE(SIG_ATOMIC_MAX, sig_atomic_t);
+HAS_TYPE(INTMAX_C(1), intmax_t);
+#endif
