@@ -3,6 +3,7 @@
 #define _QEL_ICONV_H
 
 #include <qel/base.h>
+#define __qel_need_size_t
 #include <stddef.h>
 
 _QEL_BEGIN

@@ -2,7 +2,7 @@
 #ifndef _QEL_LANGINFO_H
 #define _QEL_LANGINFO_H
 
-#include <qel/base.h>
+#include <nl_types.h>
 
 #define CODESET 1
 #define D_T_FMT 2
@@ -56,8 +56,6 @@
 #define CRNCYSTR 50
 
 _QEL_BEGIN
-
-typedef int nl_item;
 
 /* Null for an item that does not exist. */
 char* nl_langinfo(nl_item __item);

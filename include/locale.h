@@ -3,6 +3,7 @@
 #define _QEL_LOCALE_H
 
 #include <qel/base.h>
+#define __qel_need_NULL
 #include <stddef.h>
 
 #define LC_ALL (-1)

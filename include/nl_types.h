@@ -10,6 +10,8 @@
 _QEL_BEGIN
 
 typedef struct _Catalogue* nl_catd;
+/* An item of nl_langinfo. */
+typedef int nl_item;
 
 /* Gives (nl_catd)-1 when it fails. */
 nl_catd catopen(const char* __name, int __flag);

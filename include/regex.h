@@ -3,6 +3,7 @@
 #define _QEL_REGEX_H
 
 #include <qel/base.h>
+#define __qel_need_size_t
 #include <stddef.h>
 
 /* For regcomp */

@@ -3,6 +3,9 @@
 #define _QEL_STDLIB_H
 
 #include <qel/base.h>
+#define __qel_need_size_t
+#define __qel_need_wchar_t
+#define __qel_need_NULL
 #include <stddef.h>
 
 #define EXIT_SUCCESS 0

@@ -3,6 +3,8 @@
 #define _QEL_STRING_H
 
 #include <qel/base.h>
+#define __qel_need_size_t
+#define __qel_need_NULL
 #include <stddef.h>
 
 _QEL_BEGIN

@@ -3,9 +3,11 @@
 #define _QEL_TIME_H
 
 #include <qel/base.h>
+#define __qel_need_size_t
+#define __qel_need_NULL
 #include <stddef.h>
 
-#define CLOCKS_PER_SEC 1000
+#define CLOCKS_PER_SEC ((clock_t)1000)
 
 _QEL_BEGIN
 

@@ -3,7 +3,6 @@
 #define _QEL_WCTYPE_H
 
 #include <qel/base.h>
-#include <stddef.h>
 
 #define WEOF (-1)
 

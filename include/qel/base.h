@@ -25,8 +25,12 @@
 #define _QEL_C99_NAMES 1
 #endif
 
-__extension__ typedef long long __qel_llong;
-__extension__ typedef unsigned long long __qel_ullong;
+/* C++98 has no long long, and g++ ignores __extension__ on a typedef. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wlong-long"
+typedef long long __qel_llong;
+typedef unsigned long long __qel_ullong;
+#pragma GCC diagnostic pop
 typedef __builtin_va_list __qel_va_list;
 typedef struct _CrtStream __qel_stream;
 typedef int __qel_wint;

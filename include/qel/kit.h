@@ -36,7 +36,7 @@ class _Lockit {
   const HostMutexSem* __handle;
 };
 
-}  // namespace std
+} /* namespace std */
 
 #pragma GCC visibility pop
 
