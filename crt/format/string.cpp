@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/local.h"
 #include "format/strings.h"
+#include "format/two_way.h"
 
 namespace {
 
@@ -59,14 +60,23 @@ Char* find_any(const Char* text, const Char* set) {
 char* find(const char* text, char c) { return strchr(text, c); }
 wchar_t* find(const wchar_t* text, wchar_t c) { return wcschr(text, c); }
 
+// For a non-empty pattern, when trying candidates in turn has cost too much.
+template <class Char>
+Char* find_string_linear(const Char* text, const Char* pattern) {
+  size_t n = length_of(text, SIZE_MAX), m = length_of(pattern, n + 1);
+  return m > n ? nullptr : writable(two_way::find(text, n, pattern, m));
+}
+
 template <class Char>
 Char* find_string(const Char* text, const Char* pattern) {
   if (!*pattern) return writable(text);
-  for (; (text = find(text, *pattern)); ++text) {
+  size_t compared = 0;
+  for (const Char* start = text; (text = find(text, *pattern)); ++text) {
     size_t i = 1;
     while (pattern[i] && text[i] == pattern[i]) ++i;
     if (!pattern[i]) return writable(text);
     if (!text[i]) break;
+    if (two_way::too_costly(compared += i, text - start)) return find_string_linear(text, pattern);
   }
   return nullptr;
 }
@@ -96,7 +106,10 @@ extern "C" int strncmp(const char* a, const char* b, size_t n) {
   return use_sse2 ? sse2::strncmp(a, b, n) : sign_of(compare_strings(a, b, n, kUnchanged));
 }
 extern "C" char* strstr(const char* text, const char* pattern) {
-  return use_sse2 ? sse2::strstr(text, pattern) : find_string(text, pattern);
+  if (!use_sse2) return find_string(text, pattern);
+  const char* rest = nullptr;
+  char* found = sse2::strstr(text, pattern, rest);
+  return rest ? find_string_linear(rest, pattern) : found;
 }
 extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
 extern "C" size_t strspn(const char* text, const char* set) { return CharSet(set).skip_members(text) - text; }
@@ -121,7 +134,10 @@ extern "C" int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
                                         : sign_of(compare_strings(a, b, n, kUnchanged));
 }
 extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) {
-  return suits_sse2(text) ? sse2::wcsstr(text, pattern) : find_string(text, pattern);
+  if (!suits_sse2(text)) return find_string(text, pattern);
+  const wchar_t* rest = nullptr;
+  wchar_t* found = sse2::wcsstr(text, pattern, rest);
+  return rest ? find_string_linear(rest, pattern) : found;
 }
 extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return wcsstr(text, pattern); }
 extern "C" wchar_t* wcspbrk(const wchar_t* text, const wchar_t* set) { return find_any(text, set); }

@@ -9,6 +9,7 @@
 // realigns it should a vector ever have to wait on the stack, which costs nothing while none does; every
 // helper is inlined into the entries.
 #include "format/strings.h"
+#include "format/two_way.h"
 #include "format/word.h"
 
 #pragma GCC push_options
@@ -142,10 +143,13 @@ template <class Char>
       scan<Char, false>(text, SIZE_MAX, [=](Vector v) { return unit_or_end_key<Char>(v, wanted); }));
 }
 
-// Each place that holds the pattern's first character is tried as it turns up in a vector.
+// Each place that holds the pattern's first character is tried as it turns up in a vector, until that has
+// cost more than the text passed over warrants: `rest` then says where the linear search takes over.
 template <class Char>
-[[gnu::always_inline]] inline const Char* find_pattern(const Char* text, const Char* pattern) {
+[[gnu::always_inline]] inline const Char* find_pattern(const Char* text, const Char* pattern,
+                                                       const Char*& rest) {
   Vector wanted = spread(*pattern);
+  size_t compared = 0;
   size_t before = offset_in(text, kVector);
   const char* block = reinterpret_cast<const char*>(text) - before;
   unsigned places = zero_lanes<Char>(unit_or_end_key<Char>(load(block), wanted)) >> before << before;
@@ -160,6 +164,10 @@ template <class Char>
       if (!pattern[i]) return place;
       // The text ends within the pattern's length, so no later place can hold it.
       if (!place[i]) return nullptr;
+      if (two_way::too_costly(compared += i, place - text)) {
+        rest = place;
+        return nullptr;
+      }
     }
     block += kVector;
     places = zero_lanes<Char>(unit_or_end_key<Char>(load(block), wanted));
@@ -364,11 +372,11 @@ wchar_t* sse2::wcsrchr(const wchar_t* text, wchar_t c) {
   return const_cast<wchar_t*>(find_last_unit(text, c));
 }
 
-char* sse2::strstr(const char* text, const char* pattern) {
-  return const_cast<char*>(*pattern ? find_pattern(text, pattern) : text);
+char* sse2::strstr(const char* text, const char* pattern, const char*& rest) {
+  return const_cast<char*>(*pattern ? find_pattern(text, pattern, rest) : text);
 }
-wchar_t* sse2::wcsstr(const wchar_t* text, const wchar_t* pattern) {
-  return const_cast<wchar_t*>(*pattern ? find_pattern(text, pattern) : text);
+wchar_t* sse2::wcsstr(const wchar_t* text, const wchar_t* pattern, const wchar_t*& rest) {
+  return const_cast<wchar_t*>(*pattern ? find_pattern(text, pattern, rest) : text);
 }
 
 int sse2::strcmp(const char* a, const char* b) { return compare_units<false>(a, b); }

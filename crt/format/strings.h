@@ -33,8 +33,11 @@ namespace sse2 {
 [[gnu::force_align_arg_pointer]] wchar_t* wcschr(const wchar_t* text, wchar_t c);
 [[gnu::force_align_arg_pointer]] char* strrchr(const char* text, int c);
 [[gnu::force_align_arg_pointer]] wchar_t* wcsrchr(const wchar_t* text, wchar_t c);
-[[gnu::force_align_arg_pointer]] char* strstr(const char* text, const char* pattern);
-[[gnu::force_align_arg_pointer]] wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern);
+// Or null with `rest` set to the candidate from which a linear search must go on, when trying the candidates
+// in turn has cost too much.
+[[gnu::force_align_arg_pointer]] char* strstr(const char* text, const char* pattern, const char*& rest);
+[[gnu::force_align_arg_pointer]] wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern,
+                                                 const wchar_t*& rest);
 [[gnu::force_align_arg_pointer]] int strcmp(const char* a, const char* b);
 [[gnu::force_align_arg_pointer]] int strncmp(const char* a, const char* b, size_t n);
 [[gnu::force_align_arg_pointer]] int wcscmp(const wchar_t* a, const wchar_t* b);

@@ -1,5 +1,6 @@
 #include <malloc.h>
 #include <qel/compiler.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -210,6 +211,51 @@ TEST(searching_and_splitting) {
   CHECK_STR(strtok(line, ","), "one");
   CHECK_STR(strtok(NULL, " ,"), "two");
   CHECK(!strtok(NULL, ",") && !strtok(NULL, ","));
+}
+
+/* The first place of `pattern` in `text`, a character at a time. */
+static size_t first_place(const wchar_t* text, size_t n, const wchar_t* pattern, size_t m) {
+  for (size_t at = 0; at + m <= n; ++at)
+    if (!wmemcmp(text + at, pattern, m)) return at;
+  return -1;
+}
+
+/* Patterns that make trying each candidate in turn cost the text's length times the pattern's; the search
+ * must not, and must still find the first place. Pieces of a text over two letters, some of them altered, are
+ * found in it, once that text has been long enough for the candidates to cost more than it. */
+TEST(searching_stays_linear_in_the_text) {
+  enum { kText = 1 << 20, kPattern = kText / 2 };
+  char* text = malloc(kText + 1);
+  char* pattern = malloc(kPattern + 2);
+  memset(text, 'a', kText), text[kText] = 0;
+  memset(pattern, 'a', kPattern), strcpy(pattern + kPattern, "b");
+  CHECK(!strstr(text, pattern));
+  text[kText - 1] = 'b';
+  CHECK(strstr(text, pattern) == text + kText - kPattern - 1);
+  pattern[0] = 'b';
+  CHECK(!strstr(text, pattern));
+
+  enum { kLength = 6000 };
+  static wchar_t wide[kLength + 1], piece[400];
+  static char bytes[kLength + 1], byte_piece[400];
+  for (int round = 0; round < 60; ++round) {
+    wchar_t letters[2] = {round % 3 ? 'a' : 0x8061, 'b'};
+    size_t n = kLength - random_below(100), period = 1 + random_below(round % 2 ? 3 : 40);
+    for (size_t i = 0; i < n; ++i) wide[i] = letters[i % period ? random_below(8) == 0 : 0];
+    wide[n] = 0;
+    size_t m = 2 + random_below(300), from = random_below(n - m);
+    wmemcpy(piece, wide + from, m), piece[m] = 0;
+    if (round % 4 == 0) piece[random_below(m)] ^= 3;
+    if (round % 4 == 1) piece[m - 1] = 'c';
+    size_t at = first_place(wide, n, piece, m);
+    int held = CHECK(wcsstr(wide, piece) == found(wide, at, 2));
+    if (letters[0] == 'a' || round % 4 > 1) {
+      for (size_t i = 0; i <= n; ++i) bytes[i] = (char)wide[i];
+      for (size_t i = 0; i <= m; ++i) byte_piece[i] = (char)piece[i];
+      held &= CHECK(strstr(bytes, byte_piece) == found(bytes, at, 1));
+    }
+    if (!held) break;
+  }
 }
 
 TEST(extensions) {
