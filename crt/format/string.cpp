@@ -20,6 +20,7 @@ Char* append(Char* to, const Char* from, size_t length) {
 }
 
 constexpr auto kUnchanged = [](int c) { return c; };
+constexpr size_t kFirstPiece = 256;
 
 // Membership of a set of characters: a bit for each value of the low byte, which for bytes is all there is.
 template <class Char>
@@ -60,11 +61,21 @@ Char* find_any(const Char* text, const Char* set) {
 char* find(const char* text, char c) { return strchr(text, c); }
 wchar_t* find(const wchar_t* text, wchar_t c) { return wcschr(text, c); }
 
-// For a non-empty pattern, when trying candidates in turn has cost too much.
+// For a non-empty pattern, when trying candidates in turn has cost too much. Neither string is read further
+// than the search needs: the pattern no further than the text goes, the text no further than twice the
+// place where the search ends.
 template <class Char>
 Char* find_string_linear(const Char* text, const Char* pattern) {
-  size_t n = length_of(text, SIZE_MAX), m = length_of(pattern, n + 1);
-  return m > n ? nullptr : writable(two_way::find(text, n, pattern, m));
+  size_t m = 0, n = 0;
+  for (size_t piece = kFirstPiece;; piece *= 2) {
+    size_t more = length_of(pattern + m, piece);
+    m += more;
+    n += length_of(text + n, m - n);
+    if (n < m) return nullptr;
+    if (more < piece) break;
+  }
+  auto measure = [](const Char* from, size_t limit) { return length_of(from, limit); };
+  return writable(two_way::find(text, n, pattern, m, measure));
 }
 
 template <class Char>

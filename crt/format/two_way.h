@@ -41,9 +41,35 @@ bool same(const Char* a, const Char* b, ptrdiff_t n) {
   return true;
 }
 
-// The first place of pattern[0, m) in text[0, n), or null.
-template <class Char>
-const Char* find(const Char* y, ptrdiff_t n, const Char* x, ptrdiff_t m) {
+// The text, measured only as far as the windows reach, so that a search which ends early reads no further.
+// Each measure asks for at least as much again as is known: the measures cost O(n) in all.
+template <class Char, class Measure>
+class Text {
+ public:
+  Text(const Char* start, ptrdiff_t known, Measure measure)
+      : start_(start), known_(known), measure_(measure) {}
+
+  bool holds(ptrdiff_t end) {
+    while (end > known_ && !ended_) {
+      ptrdiff_t wanted = end - known_ > known_ ? end - known_ : known_;
+      ptrdiff_t got = measure_(start_ + known_, wanted);
+      known_ += got, ended_ = got < wanted;
+    }
+    return end <= known_;
+  }
+
+ private:
+  const Char* start_;
+  ptrdiff_t known_;
+  bool ended_ = false;
+  Measure measure_;
+};
+
+// The first place of pattern[0, m) in the text at y, which is known to hold at least `known` characters;
+// measure(from, limit) gives the length of the text at `from`, reading no further than `limit` characters.
+template <class Char, class Measure>
+const Char* find(const Char* y, ptrdiff_t known, const Char* x, ptrdiff_t m, Measure measure) {
+  Text<Char, Measure> text(y, known, measure);
   ptrdiff_t p, q;
   ptrdiff_t ell = maximal_suffix(x, m, p, [](Char a, Char b) { return a < b; });
   if (ptrdiff_t other = maximal_suffix(x, m, q, [](Char a, Char b) { return a > b; }); other > ell)
@@ -51,7 +77,7 @@ const Char* find(const Char* y, ptrdiff_t n, const Char* x, ptrdiff_t m) {
 
   if (same(x, x + p, ell + 1)) {
     // u lies within the period: after a whole match the next window keeps m - p characters that match.
-    for (ptrdiff_t j = 0, memory = -1; j <= n - m;) {
+    for (ptrdiff_t j = 0, memory = -1; text.holds(j + m);) {
       ptrdiff_t i = (ell > memory ? ell : memory) + 1;
       while (i < m && x[i] == y[i + j]) ++i;
       if (i < m) {
@@ -65,7 +91,7 @@ const Char* find(const Char* y, ptrdiff_t n, const Char* x, ptrdiff_t m) {
     return nullptr;
   }
   p = (ell + 1 > m - ell - 1 ? ell + 1 : m - ell - 1) + 1;
-  for (ptrdiff_t j = 0; j <= n - m;) {
+  for (ptrdiff_t j = 0; text.holds(j + m);) {
     ptrdiff_t i = ell + 1;
     while (i < m && x[i] == y[i + j]) ++i;
     if (i < m) {
