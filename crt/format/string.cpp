@@ -74,8 +74,7 @@ Char* find_string_linear(const Char* text, const Char* pattern) {
     if (n < m) return nullptr;
     if (more < piece) break;
   }
-  auto measure = [](const Char* from, size_t limit) { return length_of(from, limit); };
-  return writable(two_way::find(text, n, pattern, m, measure));
+  return writable(two_way::find(text, n, pattern, m));
 }
 
 template <class Char>

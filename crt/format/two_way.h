@@ -9,7 +9,7 @@
 // in space.
 #pragma once
 
-#include <stddef.h>
+#include "format/strings.h"
 
 namespace two_way {
 
@@ -43,16 +43,15 @@ bool same(const Char* a, const Char* b, ptrdiff_t n) {
 
 // The text, measured only as far as the windows reach, so that a search which ends early reads no further.
 // Each measure asks for at least as much again as is known: the measures cost O(n) in all.
-template <class Char, class Measure>
+template <class Char>
 class Text {
  public:
-  Text(const Char* start, ptrdiff_t known, Measure measure)
-      : start_(start), known_(known), measure_(measure) {}
+  Text(const Char* start, ptrdiff_t known) : start_(start), known_(known) {}
 
   bool holds(ptrdiff_t end) {
     while (end > known_ && !ended_) {
       ptrdiff_t wanted = end - known_ > known_ ? end - known_ : known_;
-      ptrdiff_t got = measure_(start_ + known_, wanted);
+      ptrdiff_t got = length_of(start_ + known_, wanted);
       known_ += got, ended_ = got < wanted;
     }
     return end <= known_;
@@ -62,14 +61,12 @@ class Text {
   const Char* start_;
   ptrdiff_t known_;
   bool ended_ = false;
-  Measure measure_;
 };
 
-// The first place of pattern[0, m) in the text at y, which is known to hold at least `known` characters;
-// measure(from, limit) gives the length of the text at `from`, reading no further than `limit` characters.
-template <class Char, class Measure>
-const Char* find(const Char* y, ptrdiff_t known, const Char* x, ptrdiff_t m, Measure measure) {
-  Text<Char, Measure> text(y, known, measure);
+// The first place of pattern[0, m) in the text at y, which is known to hold at least `known` characters.
+template <class Char>
+const Char* find(const Char* y, ptrdiff_t known, const Char* x, ptrdiff_t m) {
+  Text<Char> text(y, known);
   ptrdiff_t p, q;
   ptrdiff_t ell = maximal_suffix(x, m, p, [](Char a, Char b) { return a < b; });
   if (ptrdiff_t other = maximal_suffix(x, m, q, [](Char a, Char b) { return a > b; }); other > ell)
