@@ -101,11 +101,12 @@ bool find_file_of(link_map* map, LinuxPath& path) {
 
 }  // namespace
 
-// The emulator disguises /proc/self/exe, but not this link.
+// The emulator disguises /proc/self/exe as the program, but not /proc/thread-self/exe, which names the
+// emulator itself.
 bool is_emulated() {
-  char actual[PATH_MAX] = "";
-  return readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 &&
-         strcmp(program_file, actual) != 0;
+  char shown[PATH_MAX] = "", actual[PATH_MAX] = "";
+  return readlink("/proc/self/exe", shown, sizeof shown - 1) > 0 &&
+         readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 && strcmp(shown, actual) != 0;
 }
 
 void detach_libraries() {

@@ -95,12 +95,26 @@ char* build_environment(char** envp) {
   return block;
 }
 
-// Asked at once: the emulator's answer depends on the working directory.
+// The file that the program was started from, as its starter named it to the kernel, and made absolute with
+// the working directory of the start. The kernel's own link to the file, /proc/self/exe, costs tens of
+// microseconds at its first reading, more than the rest of this start, and the emulator's answer to it
+// depends on the working directory at the time of asking. A program started from a handle is named there
+// by that handle, which means nothing once it is closed, so for one the link is read at once, as it is when
+// the working directory cannot be had.
 const char* read_program_file() {
+  auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  bool by_handle = !started || begins_with(started, "/dev/fd/") || begins_with(started, "/proc/");
+  if (!by_handle && *started == '/') return started;
   char* name = long_program_file;
   size_t room = sizeof block_room - block_room_used;
   if (room >= sizeof long_program_file) name = block_room + block_room_used;
-  long length = system_call(SYS_readlink, "/proc/self/exe", name, sizeof long_program_file - 1);
+  long length = by_handle ? 0 : system_call(SYS_getcwd, name, sizeof long_program_file) - 1;  // less the zero
+  if (length > 0 && length + 1 + length_of(started) < sizeof long_program_file) {
+    name[length] = '/';
+    length = copy_text(name + length + 1, started) - name;
+  } else {
+    length = system_call(SYS_readlink, "/proc/self/exe", name, sizeof long_program_file - 1);
+  }
   if (length < 0) length = 0;
   name[length] = '\0';
   if (name != long_program_file) block_room_used += length + 1;
