@@ -82,8 +82,7 @@ bool is_before(const EraDate& a, const EraDate& b) {
 bool __strftime_era(const TimeObject& names, const tm& time, Era& era, int64_t& year) {
   EraDate date = {plus(time.tm_year, kTmBaseYear), plus(time.tm_mon, 1), time.tm_mday};
   for (const char* rules = names.era; next_era(rules, era);) {
-    if (era.open_ended ? date.year < era.start.year : is_before(date, era.start) || is_before(era.end, date))
-      continue;
+    if (is_before(date, era.start) || (!era.open_ended && is_before(era.end, date))) continue;
     year = era.counts_down ? era.end.year - int64_t(date.year)
                            : int64_t(date.year) - era.start.year + max(era.offset, 0);
     year -= is_before(date, {date.year, era.start.month, era.start.day});

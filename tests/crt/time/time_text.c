@@ -86,6 +86,8 @@ TEST(eras_and_alternative_digits) {
       {0, "%A %x %r", "zaterdag 03-02-2001 04.05 vm"},
       {2005, "%EC %Ey|%EY|%Ec", "Nieuw 5|Nieuw-5|03 februari Nieuw-5 04.05.06"},
       {1960, "%EY", "Oud-11"},
+      /* The new era has no end, but begins only in March. */
+      {2000, "%EC %Ey", "Oud 51"},
       {1949, "%EC %Ey", "%EC %Ey"},
       {1907, "%Od|%Oe|%OH|%Om|%Ou|%Oy", "nuldrie| drie|vier|twee|zes|zeven"},
       {1977, "%Oy", "77"},
