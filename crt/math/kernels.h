@@ -113,8 +113,9 @@ inline Outcome sin(Real x) { return circular<x87::sine, sin_reduced>(x); }
 inline Outcome cos(Real x) { return circular<x87::cosine, cos_reduced>(x); }
 inline Outcome tan(Real x) { return circular<x87::tangent, tan_reduced, distance_from_zero_or_pole>(x); }
 
-// sqrt(1 - x^2), without the cancellation.
-inline Real complement(Real x) { return x87::square_root((1 + x) * (2 - (1 + x))); }
+// sqrt(1 - x^2), without the cancellation: near 1, 1 - x is exact, and near -1, 1 + x is. Working 1 - x out
+// from a rounded 1 + x would lose a long double's last bit, and with it the sign of 1 - x^2 just beyond 1.
+inline Real complement(Real x) { return x87::square_root((1 + x) * (1 - x)); }
 
 inline Real asin(Real x) { return x87::arctangent(x, complement(x)); }
 inline Real acos(Real x) { return x87::arctangent(complement(x), x); }

@@ -88,6 +88,15 @@ TEST(parts_of_a_number) {
   CHECK(modfl(0x1p62L + 0.5L, &whole_long) == 0.5 && whole_long == 0x1p62L);
 }
 
+/* Next to 1, 1 + x is rounded in a long double, and 1 - x must not be worked out from it. */
+TEST(arcsine_and_arccosine_of_long_doubles_next_to_one) {
+  const long double below_one = 1 - LDBL_EPSILON / 2, root = 0x1p-31L * 0.70710678118654752440L;
+  CHECK(is_near(acosl(below_one), root, 1e-15) && is_near(acosl(-below_one), 2 * acosl(0) - root, 1e-15));
+  CHECK(is_near(asinl(below_one), asinl(1) - root, 1e-15));
+  CHECK_FAILS(asinl(1 + LDBL_EPSILON), 0, EDOM);
+  CHECK_FAILS(acosl(-1 - LDBL_EPSILON), 0, EDOM);
+}
+
 TEST(extremes_that_are_no_errors) {
   errno = 0;
   CHECK(__powi(1e200, 1) == 1e200 && __powil(0x1p8191L, 2) == 0x1p16382L && __powif(-2, -3) == -0.125);
