@@ -217,7 +217,8 @@ streampos filebuf::seekoff(streamoff offset, ios::seek_dir origin, int) {
   if (!unbuffered() && open_mode & ios::binary && (origin == ios::beg || origin == ios::cur)) {
     long long current = cached_pos + out_waiting() - in_avail();
     long long target = origin == ios::beg ? offset : current + offset;
-    if (last_op() == ios::out && target == current) return target;
+    // Appended output lands at the end, wherever the handle stood: only the file can tell where that is.
+    if (last_op() == ios::out && target == current && !(open_mode & ios::app)) return target;
     if (last_op() == ios::in && target >= cached_pos - (egptr() - read_start) && target < cached_pos) {
       gbump(target - current);
       return target;

@@ -88,6 +88,17 @@ TEST(agrees_with_an_array) {
     }
 }
 
+// Appended output goes to the end whatever the position was when it was written.
+TEST(position_after_appending) {
+  write_file("append", "old", 3);
+  fstream file("append", ios::in | ios::app | ios::binary);
+  CHECK(file.seekg(1) && file.get() == 'l');
+  file << "xy";
+  CHECK_EQ(file.tellp(), 5);
+  file.close();
+  CHECK_STR(read_file("append", 0), "oldxy");
+}
+
 TEST(text_positions_with_either_line_end) {
   static char bytes[3000];
   static int positions[sizeof bytes];
