@@ -196,7 +196,7 @@ size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
 // at once, for either line end; what comes after is looked at by the next reader.
 size_t take_line(FILE* stream, char* to, size_t size) {
   if (!stream->text)
-    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->avail)));
+    return take_input(stream, to, through_line_feed(stream->cursor, min(size, stream->buffered_input())));
   size_t count = 0;
   while (count < size && stream->cursor != stream->input_end) {
     const char* limit = stream->cursor + min(size - count, stream->buffered_input());

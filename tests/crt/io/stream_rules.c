@@ -31,6 +31,11 @@ TEST(direction) {
   CHECK_FAILS(fgetc(stream), EOF, ERT_STREAMERR);
   CHECK_FAILS(fseek(stream, 0, SEEK_SET), 1, ERT_STREAMERR);
 
+  stream = holding("abc", "rb");
+  fgetc(stream);
+  CHECK(CHECK_FAILS(fputc('x', stream), EOF, ERT_NOTWRITE) && cleared(stream));
+  CHECK_STR(fgets(buffer, sizeof buffer, stream), "bc");
+
   stream = holding("", "w");
   fputc('x', stream);
   CHECK(CHECK_FAILS(fread(buffer, 1, 1, stream), 0, ERT_NOTREAD) && cleared(stream));
