@@ -6,8 +6,18 @@
 #include "core/error.h"
 #include "memory/builtin_heaps.h"
 
+namespace {
+
+// For the thread that ends the process when it has no record yet and the heap's lock has stayed with a thread
+// that the end has stopped. Every other thread has stopped by then, so no second one can ask for it.
+_CrtLocalData last_record;
+
+}  // namespace
+
 _CrtLocalData* create_local_data() {
-  auto* local = static_cast<_CrtLocalData*>(allocate_thread_record(sizeof(_CrtLocalData)));
+  HostError error;
+  auto* local = static_cast<_CrtLocalData*>(allocate_thread_record(sizeof(_CrtLocalData), error));
+  if (!local && error == HOST_ERROR_ABANDONED) local = &last_record;
   if (!local) _InternalError("_CrtGetLocalData", 605);
   *local = {.rand_seed = 1, .default_heap = _reg_heap};
 
@@ -16,7 +26,7 @@ _CrtLocalData* create_local_data() {
   if (__atomic_compare_exchange_n(&local_data_word(), &earlier, local, false, __ATOMIC_SEQ_CST,
                                   __ATOMIC_SEQ_CST))
     return local;
-  _ufree(local);
+  if (local != &last_record) _ufree(local);
   return earlier;
 }
 
@@ -32,7 +42,7 @@ void release_local_data() {
   if (!local) return;
   _freeThreadStorage(local);
   local_data_word() = nullptr;
-  _ufree(local);  // free() may be the debug form, which would want a new record
+  if (local != &last_record) _ufree(local);  // free() may be the debug form, which would want a new record
 }
 
 char* __conv_buf() {

@@ -69,12 +69,13 @@ void _theap_term() {
   if (tiled_heap) destroy(tiled_heap);
 }
 
-void* allocate_thread_record(size_t size) {
+void* allocate_thread_record(size_t size, HostError& error) {
   _Heap heap = _reg_heap;
+  error = HOST_OK;
   if (!heap) return nullptr;
   HostEnterMustComplete();
   void* record = nullptr;
-  if (take_slot(heap->lock, HOST_WAIT_FOREVER) == HOST_OK) {
+  if ((error = take_slot(heap->lock, HOST_WAIT_FOREVER)) == HOST_OK) {
     record = _heap_alloc_block(heap, size);
     release_slot(heap->lock);
   }

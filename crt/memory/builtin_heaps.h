@@ -18,8 +18,9 @@ int _theap_init();
 void _runtime_heap_term();
 void _theap_term();
 
-// From the run-time heap, past its pools, and without touching errno, which is to live in the block.
-void* allocate_thread_record(size_t size);
+// From the run-time heap, past its pools, and without touching errno, which is to live in the block. Null
+// without memory, or with the lock's error in `error`.
+void* allocate_thread_record(size_t size, HostError& error);
 
 // The work of a get-more callback: host memory in multiples of `step`, with further HOST_MEM_* flags.
 void* commit_for_heap(size_t* size, int* clean, size_t step, unsigned flags);

@@ -5,6 +5,7 @@
 #include <qel/lock.h>
 #include <qel/sys.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "check.h"
@@ -103,6 +104,24 @@ SCENARIO(end_while_the_heap_is_held) {
 }
 
 static void leave(void* code) { exit((int)code); }
+
+static volatile int leaving;
+
+/* Has no record: nothing that it does touches errno. */
+static void leave_once_the_heap_is_held(void* code) {
+  leaving = 1;
+  while (!ran) _SysSleep(1);
+  exit((int)code);
+}
+
+/* The end stops the thread in the heap, whose lock then cannot be had, yet the flush needs a record. */
+SCENARIO(exit_from_a_fresh_thread_while_the_heap_is_held) {
+  printf("written at the end\n");
+  _beginthread(leave_once_the_heap_is_held, NULL, 0, (void*)6);
+  while (!leaving) _SysSleep(1);
+  _beginthread(hold_the_heap, NULL, 0, NULL);
+  _SysSleep(1000000);
+}
 
 SCENARIO(exit_from_another_thread) {
   _beginthread(leave, NULL, 0, (void*)5);
