@@ -38,6 +38,7 @@ class LockScope {
     if (kCounted) HostEnterMustComplete();
     if (HostError error = take_slot(lock, HOST_WAIT_FOREVER)) {
       lock_ = nullptr;
+      error_ = error;
       request_failure(error);
     }
   }
@@ -51,6 +52,9 @@ class LockScope {
 
   explicit operator bool() const { return lock_; }
 
+  // Why the lock could not be had: HOST_ERROR_ABANDONED once the end of the process has stopped its owner.
+  HostError error() const { return error_; }
+
   // For a caller that has no way to fail.
   void require(int line) const {
     if (!lock_) _InternalError(name_, line);
@@ -60,6 +64,7 @@ class LockScope {
   _CrtSem* lock_;
   const char* name_;
   int line_;
+  HostError error_;  // set only when the lock could not be had
 };
 
 using ScopedLock = LockScope<true>;

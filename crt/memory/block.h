@@ -102,7 +102,8 @@ template <class Lock = ScopedLock>
 
   Lock lock(heap->lock, "free", 1234);
   if (!lock) [[unlikely]] {
-    if (!_abort_in_progress()) lock.require(1226);  // at the very end, a thread that was stopped may hold it
+    // A thread that the end of the process stopped may hold it, and what it holds is left alone.
+    if (!_abort_in_progress() && lock.error() != HOST_ERROR_ABANDONED) lock.require(1226);
   } else if (page) {
     pool_free(page, address);
   } else if (block.is_debug()) [[unlikely]] {

@@ -3,6 +3,9 @@
 #include <new.h>
 #include <process.h>
 #include <qel/kit.h>
+#include <qel/sys.h>
+#include <signal.h>
+#include <stdio.h>
 
 #include "frames.h"
 
@@ -213,3 +216,18 @@ struct Derived : Base {
 void Derived::pure() {}
 
 SCENARIO(static_objects_and_pure_call) { static Derived object; }
+
+static volatile int holding;
+
+static int stay(const void*, size_t, int, int, const char*, size_t) {
+  holding = 1;
+  return _SysSleep(1000000);
+}
+
+// The end stops the thread that holds the heap, and the library's exit list still frees what it kept.
+SCENARIO(end_while_the_heap_is_held) {
+  printf("written before the end\n");
+  _beginthread([](void*) { _heap_walk(stay); }, nullptr, 0, nullptr);
+  while (!holding) _SysSleep(1);
+  raise(SIGTERM);
+}
