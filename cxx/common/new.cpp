@@ -100,11 +100,24 @@ bool std::__set_new_throws_exception(bool on) {
 
 [[gnu::weak]] void* operator new(size_t size) { return allocate(PlainMemory(), size); }
 
+// The form above under a name that a program cannot take over.
+[[gnu::visibility("hidden"), gnu::malloc, gnu::alloc_size(1)]] extern void* own_operator_new(size_t)
+    __attribute__((alias("_Znwj")));
+
 [[gnu::weak]] void* operator new[](size_t size) {
   return allowing(kBadAlloc, [&] { return operator new(size); });
 }
 
 [[gnu::weak]] void* operator new(size_t size, Nothrow) noexcept {
+  // What comes from here may reach the program's own operator delete, which knows only the memory of its own
+  // operator new.
+  if (&own_operator_new != static_cast<void* (*)(size_t)>(&::operator new)) {
+    void* block = nullptr;
+    return allowing(kNothing, [&] {
+      catches(kBadAlloc, [&] { block = operator new(size); });
+      return block;
+    });
+  }
   return allocate_until(recover_nothrow, PlainMemory(), size);
 }
 

@@ -26,3 +26,13 @@ TEST(other_forms_use_the_replacements) {
   operator delete[](sized, 10);
   CHECK_EQ(live, 0);
 }
+
+// Their memory goes back through the program's operator delete, so it must come from its operator new.
+TEST(nothrow_forms_use_the_replacement) {
+  void* single = operator new(10, std::nothrow);
+  void* array = operator new[](10, std::nothrow);
+  CHECK_EQ(live, 2);
+  operator delete(single);
+  operator delete[](array);
+  CHECK_EQ(live, 0);
+}
