@@ -75,6 +75,30 @@ TEST(a_second_free_changes_nothing) {
   CHECK_EQ(free_bytes, 192);
 }
 
+/* A block whose header claims more than it was given can cover a free block smaller than itself, which
+ * only the split below the descent meets. The pairs lifted on the way stand, and the two halves are joined
+ * again round the block that was met. */
+TEST(an_overlap_met_below_the_descent_keeps_every_free_block) {
+  static const int freed[] = {0, 128, 320, 448, 576, 704, 896};
+  char* blocks[32];
+  _Heap heap = heap_with_body(1024);
+  for (int i = 0; i < 32; ++i) blocks[i] = _umalloc(heap, 16);
+  for (int i = 0; i < (int)COUNT_OF(freed); ++i) free_at(freed[i]);
+  CHECK_STR(shape(heap), "896 704 576 448 320 128 0 ");
+
+  _HeapStats before, after;
+  _ustats(heap, &before);
+  size_t* claimed = (size_t*)blocks[256 / 32] - 2;
+  *claimed += 64; /* 96 bytes from 256, over the free block at 320 */
+  _ufree(blocks[256 / 32]);
+  *claimed -= 64;
+  _ustats(heap, &after);
+  CHECK_EQ(after.used, before.used);
+  CHECK_STR(shape(heap), "320 128 0 704 448 576 896 ");
+  CHECK_EQ(free_bytes, COUNT_OF(freed) * 32);
+  CHECK_EQ(_uheapchk(heap), _HEAPOK);
+}
+
 enum { kUnits = 4096 };
 static char taken[kUnits];
 
