@@ -130,6 +130,12 @@ static void note_and_jump(int number) {
 
 static void print_more(void* stream) { finished = fprintf(stream, "%s", "more") == 4 && fclose(stream) == 0; }
 
+static void read_more(void* stream) {
+  int value = 0, ended_by_signal = ferror(stream) != 0;
+  clearerr(stream);
+  finished = ended_by_signal && fscanf(stream, "%d", &value) == 1 && value == 7;
+}
+
 /* The call on the stream from another thread, which would wait for ever on a lock left behind. */
 static int goes_on(void (*call)(void*), FILE* stream) {
   finished = 0;
@@ -150,4 +156,18 @@ TEST(a_signal_during_formatted_output_waits_for_its_end) {
   ctrl_c_in_writes = 0;
   CHECK(!wrote_while_handled);
   if (goes_on(print_more, stream)) CHECK_STR(read_file("file", NULL), "42 wordsmore");
+}
+
+TEST(a_signal_during_formatted_input_ends_it) {
+  enum { kPipe = 42 };
+  int ends[2];
+  static FILE* volatile stream;
+  linux_call(kPipe, (long)ends, 0, 0);
+  stream = _fdopen(ends[0], "r");
+  signal(SIGINT, note_and_jump);
+  _beginthread(interrupt_soon, NULL, 65536, NULL);
+  int value;
+  if (!setjmp(recovery)) fscanf(stream, "%d", &value);
+  _write(ends[1], "7 ", 2);
+  goes_on(read_more, stream);
 }
