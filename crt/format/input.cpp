@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "core/error.h"
+#include "core/guard.h"
 #include "format/characters.h"
 #include "format/decimal_number.h"
 #include "format/engines.h"
@@ -413,6 +414,8 @@ int scan(SourceKind kind, const void* source, const Char* format, va_list argume
   if (kind == kFromString)
     return scan(Source(static_cast<const Char*>(source)), format, arguments, treatment);
 
+  // As for output, whatever the entry: a handler that jumped out during a read would leave the lock held.
+  Guard guard;
   auto* stream = static_cast<FILE*>(const_cast<void*>(source));
   kIsWide<Char> ? stream->orient_wide() : stream->orient_bytes();
   StreamLock lock(stream, kIsWide<Char> ? "__wgoscan" : "__goscan", 469);

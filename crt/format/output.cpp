@@ -2,6 +2,7 @@
 #include <qel/runtime.h>
 #include <stdlib.h>
 
+#include "core/guard.h"
 #include "format/decimal_digits.h"
 #include "format/field.h"
 #include "format/format_arguments.h"
@@ -286,8 +287,11 @@ bool drain_to_stream(void* stream, const wchar_t* text, size_t length) {
 
 bool drain_to_console(void*, const char* text, size_t length) { return _write_console(text, length) == 0; }
 
+// Every entry comes here, guarded or not: a signal whose handler jumped out while the stream's lock is held
+// would leave it held, and the next call on the stream would wait for ever.
 template <class Char>
 int print_to_stream(FILE* stream, const Char* format, va_list arguments, Treatment treatment) {
+  Guard guard;
   if (!stream) return fail(ERT_NULLSTREAM, -1);
   kIsWide<Char> ? stream->orient_wide() : stream->orient_bytes();
   StreamLock lock(stream, kIsWide<Char> ? "__wdofmto" : "__dofmto", 479);

@@ -2,6 +2,7 @@
 #include <io.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include "check.h"
 
 static unsigned disk_room = -1;
+static volatile int ctrl_c_in_writes, writing;
 
 HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned* count) {
   enum { kWrite = 4 };
@@ -17,7 +19,10 @@ HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned
     if (size > disk_room) size = disk_room;
     disk_room -= size;
   }
+  writing = 1;
+  if (ctrl_c_in_writes) send_linux_signal(LINUX_CTRL_C);
   *count = linux_call(kWrite, handle, (long)data, size);
+  writing = 0;
   return HOST_OK;
 }
 
@@ -111,4 +116,58 @@ TEST(a_signal_ends_a_blocked_read) {
   clearerr(stream);
   _write(ends[1], "x", 1);
   CHECK_EQ(fgetc(stream), 'x');
+}
+
+/* A handler that jumps out of a call on a stream must find the stream usable afterwards. */
+static jmp_buf recovery;
+static volatile int wrote_while_handled, finished;
+
+static void note_and_jump(int number) {
+  (void)number;
+  wrote_while_handled = writing;
+  longjmp(recovery, 1);
+}
+
+static void print_more(void* stream) { finished = fprintf(stream, "%s", "more") == 4 && fclose(stream) == 0; }
+
+static void read_more(void* stream) {
+  int value = 0, ended_by_signal = ferror(stream) != 0;
+  clearerr(stream);
+  finished = ended_by_signal && fscanf(stream, "%d", &value) == 1 && value == 7;
+}
+
+/* The call on the stream from another thread, which would wait for ever on a lock left behind. */
+static int goes_on(void (*call)(void*), FILE* stream) {
+  finished = 0;
+  _beginthread(call, NULL, 65536, stream);
+  for (int i = 0; i < 500 && !finished; ++i) _SysSleep(10);
+  return CHECK(finished);
+}
+
+TEST(a_signal_during_formatted_output_waits_for_its_end) {
+  static FILE* volatile stream;
+  stream = fopen("file", "w");
+  setvbuf(stream, NULL, _IONBF, 0);
+  signal(SIGINT, note_and_jump);
+  if (!setjmp(recovery)) {
+    ctrl_c_in_writes = 1;
+    fprintf(stream, "%d %s", 42, "words");
+  }
+  ctrl_c_in_writes = 0;
+  CHECK(!wrote_while_handled);
+  if (goes_on(print_more, stream)) CHECK_STR(read_file("file", NULL), "42 wordsmore");
+}
+
+TEST(a_signal_during_formatted_input_ends_it) {
+  enum { kPipe = 42 };
+  int ends[2];
+  static FILE* volatile stream;
+  linux_call(kPipe, (long)ends, 0, 0);
+  stream = _fdopen(ends[0], "r");
+  signal(SIGINT, note_and_jump);
+  _beginthread(interrupt_soon, NULL, 65536, NULL);
+  int value;
+  if (!setjmp(recovery)) fscanf(stream, "%d", &value);
+  _write(ends[1], "7 ", 2);
+  goes_on(read_more, stream);
 }
