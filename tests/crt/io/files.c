@@ -84,6 +84,21 @@ TEST(file_beyond_two_gigabytes) {
   CHECK(_access("huge", 0) == 0 && _chmod("huge", S_IWRITE) == 0 && remove("huge") == 0);
 }
 
+/* The 32-bit time of the public record cannot hold such a time; the file must still be found and used. */
+TEST(file_dated_after_2038) {
+  static const struct __utimbuf kTimes = {4102444800.0, 4133980800.0}; /* 2100 and 2101 */
+  touch("late");
+  CHECK_EQ(__utime("late", &kTimes), 0);
+  _StatInfo status;
+  CHECK(__stat("late", &status) == 0 && status.st_size == 5);
+  CHECK(status.st_atime == kTimes.actime && status.st_mtime == kTimes.modtime);
+  int handle = _open("late", O_RDWR);
+  CHECK(handle >= 0 && __fstat(handle, &status) == 0 && status.st_mtime == kTimes.modtime);
+  _close(handle);
+  CHECK(_access("late", 6) == 0 && _chmod("late", S_IWRITE) == 0);
+  CHECK(rename("late", "later") == 0 && remove("later") == 0);
+}
+
 TEST(directories) {
   char* start = _getcwd(NULL, 0);
   char buffer[_MAX_PATH];
