@@ -1,6 +1,7 @@
 /* Files by name: status, directories, drives, paths, searches and temporary names. */
 #include <direct.h>
 #include <fcntl.h>
+#include <process.h>
 #include <qel/sys.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -97,6 +98,11 @@ TEST(file_dated_after_2038) {
   _close(handle);
   CHECK(_access("late", 6) == 0 && _chmod("late", S_IWRITE) == 0);
   CHECK(rename("late", "later") == 0 && remove("later") == 0);
+
+  /* The host's stamp ends with 2107; a later time must not come back as one of 1980. */
+  touch("beyond");
+  CHECK_EQ(_spawnlp(P_WAIT, "touch", "touch", "-d", "2200-06-01", "beyond", NULL), 0);
+  CHECK(__stat("beyond", &status) == 0 && status.st_mtime > kTimes.modtime);
 }
 
 TEST(directories) {
