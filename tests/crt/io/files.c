@@ -160,6 +160,12 @@ SCENARIO(drives) {
 SCENARIO(double_byte) {
   touch("\x83\x5Cx");
   CHECK_EQ(linux_call(kLinuxSymlink, (long)".", (long)"\x83\x5Cx", 0), -17 /* it exists */);
+
+  char directory[8], name[8], path[16];
+  _splitpath("\x83\x5C\\\x83\x5C", NULL, directory, name, NULL);
+  CHECK(strcmp(directory, "\x83\x5C\\") == 0 && strcmp(name, "\x83\x5C") == 0);
+  _makepath(path, NULL, "\x83\x5C", name, NULL);
+  CHECK_STR(path, "\x83\x5C\\\x83\x5C");
 }
 
 TEST(full_paths) {
