@@ -10,11 +10,13 @@
 
 namespace {
 
-constexpr int kFirstYear = 1980 - 1900;
+constexpr int kFirstYear = 1980 - 1900, kLastYear = kFirstYear + 127;
 
+// A time outside the years that the stamp holds becomes the nearest one that it does.
 HostFileTime pack_time(time_t time) {
   tm local;
   if (!to_local_time(time, local) || local.tm_year < kFirstYear) return {1 << 5 | 1, 0};
+  if (local.tm_year > kLastYear) return {127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 59 / 2};
   return {uint16_t((local.tm_year - kFirstYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday),
           uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2)};
 }

@@ -16,6 +16,12 @@ void store_part(char* out, const char* start, const char* end) {
   out[end - start] = '\0';
 }
 
+bool ends_in_separator(const char* text) {
+  bool separator = false;
+  for (; *text; text += max(character_size(text), 1)) separator = is_separator(*text);
+  return separator;
+}
+
 char* append(char* out, const char* text) {
   size_t length = strlen(text);
   store_part(out, text, text + length);
@@ -88,7 +94,7 @@ extern "C" void _makepath(char* path, const char* drive, const char* directory, 
   }
   if (directory && *directory) {
     path = append(path, directory);
-    if (!is_separator(path[-1])) *path++ = '\\';
+    if (!ends_in_separator(directory)) *path++ = '\\';
   }
   if (name) path = append(path, name);
   if (extension && *extension) {

@@ -1,6 +1,7 @@
 /* Files by name: status, directories, drives, paths, searches and temporary names. */
 #include <direct.h>
 #include <fcntl.h>
+#include <process.h>
 #include <qel/sys.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -84,6 +85,26 @@ TEST(file_beyond_two_gigabytes) {
   CHECK(_access("huge", 0) == 0 && _chmod("huge", S_IWRITE) == 0 && remove("huge") == 0);
 }
 
+/* The 32-bit time of the public record cannot hold such a time; the file must still be found and used. */
+TEST(file_dated_after_2038) {
+  static const struct __utimbuf kTimes = {4102444800.0, 4133980800.0}; /* 2100 and 2101 */
+  touch("late");
+  CHECK_EQ(__utime("late", &kTimes), 0);
+  _StatInfo status;
+  CHECK(__stat("late", &status) == 0 && status.st_size == 5);
+  CHECK(status.st_atime == kTimes.actime && status.st_mtime == kTimes.modtime);
+  int handle = _open("late", O_RDWR);
+  CHECK(handle >= 0 && __fstat(handle, &status) == 0 && status.st_mtime == kTimes.modtime);
+  _close(handle);
+  CHECK(_access("late", 6) == 0 && _chmod("late", S_IWRITE) == 0);
+  CHECK(rename("late", "later") == 0 && remove("later") == 0);
+
+  /* The host's stamp ends with 2107; a later time must not come back as one of 1980. */
+  touch("beyond");
+  CHECK_EQ(_spawnlp(P_WAIT, "touch", "touch", "-d", "2200-06-01", "beyond", NULL), 0);
+  CHECK(__stat("beyond", &status) == 0 && status.st_mtime > kTimes.modtime);
+}
+
 TEST(directories) {
   char* start = _getcwd(NULL, 0);
   char buffer[_MAX_PATH];
@@ -139,6 +160,12 @@ SCENARIO(drives) {
 SCENARIO(double_byte) {
   touch("\x83\x5Cx");
   CHECK_EQ(linux_call(kLinuxSymlink, (long)".", (long)"\x83\x5Cx", 0), -17 /* it exists */);
+
+  char directory[8], name[8], path[16];
+  _splitpath("\x83\x5C\\\x83\x5C", NULL, directory, name, NULL);
+  CHECK(strcmp(directory, "\x83\x5C\\") == 0 && strcmp(name, "\x83\x5C") == 0);
+  _makepath(path, NULL, "\x83\x5C", name, NULL);
+  CHECK_STR(path, "\x83\x5C\\\x83\x5C");
 }
 
 TEST(full_paths) {
