@@ -77,6 +77,15 @@ Char* find_string_linear(const Char* text, const Char* pattern) {
   return writable(two_way::find(text, n, pattern, m));
 }
 
+// The vector search, which hands over to the linear one where it has cost too much.
+template <class Char>
+Char* find_string_vectored(const Char* text, const Char* pattern,
+                           Char* (*vectored)(const Char*, const Char*, const Char*&)) {
+  const Char* rest = nullptr;
+  Char* found = vectored(text, pattern, rest);
+  return rest ? find_string_linear(rest, pattern) : found;
+}
+
 template <class Char>
 Char* find_string(const Char* text, const Char* pattern) {
   if (!*pattern) return writable(text);
@@ -116,10 +125,7 @@ extern "C" int strncmp(const char* a, const char* b, size_t n) {
   return use_sse2 ? sse2::strncmp(a, b, n) : sign_of(compare_strings(a, b, n, kUnchanged));
 }
 extern "C" char* strstr(const char* text, const char* pattern) {
-  if (!use_sse2) return find_string(text, pattern);
-  const char* rest = nullptr;
-  char* found = sse2::strstr(text, pattern, rest);
-  return rest ? find_string_linear(rest, pattern) : found;
+  return use_sse2 ? find_string_vectored(text, pattern, sse2::strstr) : find_string(text, pattern);
 }
 extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
 extern "C" size_t strspn(const char* text, const char* set) { return CharSet(set).skip_members(text) - text; }
@@ -144,10 +150,7 @@ extern "C" int wcsncmp(const wchar_t* a, const wchar_t* b, size_t n) {
                                         : sign_of(compare_strings(a, b, n, kUnchanged));
 }
 extern "C" wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern) {
-  if (!suits_sse2(text)) return find_string(text, pattern);
-  const wchar_t* rest = nullptr;
-  wchar_t* found = sse2::wcsstr(text, pattern, rest);
-  return rest ? find_string_linear(rest, pattern) : found;
+  return suits_sse2(text) ? find_string_vectored(text, pattern, sse2::wcsstr) : find_string(text, pattern);
 }
 extern "C" wchar_t* wcswcs(const wchar_t* text, const wchar_t* pattern) { return wcsstr(text, pattern); }
 extern "C" wchar_t* wcspbrk(const wchar_t* text, const wchar_t* set) { return find_any(text, set); }
