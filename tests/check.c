@@ -35,6 +35,11 @@ void send_linux_signal(int number) {
   linux_call(kKill, linux_call(kGetPid, 0, 0, 0), number, 0);
 }
 
+void make_pipe(int ends[2]) {
+  enum { kPipe = 42 };
+  linux_call(kPipe, (long)ends, 0, 0);
+}
+
 void skip(const char* reason) {
   say(reason), say("\n");
   exit(failures ? EXIT_FAILURE : kSkipped);

@@ -44,8 +44,10 @@ void* before_protected_page(size_t size);
 /* Sends the calling process a Linux signal. */
 enum { LINUX_CTRL_C = 2, LINUX_CTRL_BREAK = 3, LINUX_KILL = 15 };
 void send_linux_signal(int number);
-/* For what the host has no service for, such as making a pipe. */
+/* For what the host has no service for. */
 long linux_call(long number, long a, long b, long c);
+/* A Linux pipe, for which the host has no service: `ends[0]` reads and `ends[1]` writes. */
+void make_pipe(int ends[2]);
 void write_file(const char* name, const void* data, size_t size);
 /* The file's bytes and a terminator, valid until the next call. `size` may be null. */
 const char* read_file(const char* name, size_t* size);

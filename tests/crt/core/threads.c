@@ -84,10 +84,9 @@ static int stay(const void* address, size_t size, int entry, int status, const c
 static void hold_the_heap(void* unused) { (void)unused, _heap_walk(stay); }
 
 SCENARIO(end_among_busy_threads) {
-  enum { kPipe = 42 };
   static _CrtSem never;
   int pipe[2];
-  linux_call(kPipe, (long)pipe, 0, 0);
+  make_pipe(pipe);
   _SemCreate(&never, 0);
   for (int i = 0; i < 4; ++i) _beginthread(allocate, NULL, 0, (void*)(i % 2));
   _beginthread(spin, NULL, 0, NULL);

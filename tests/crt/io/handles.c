@@ -23,9 +23,8 @@ static const char* read_all(int handle, unsigned step) {
 }
 
 static int pipe_holding(const char* text) {
-  enum { kPipe = 42 };
   int ends[2];
-  linux_call(kPipe, (long)ends, 0, 0);
+  make_pipe(ends);
   _write(ends[1], text, strlen(text));
   _close(ends[1]);
   CHECK_EQ(_setmode(ends[0], O_TEXT), O_BINARY);
@@ -146,9 +145,8 @@ TEST(devices) {
 }
 
 TEST(a_pipe_that_nobody_reads_refuses_writes) {
-  enum { kPipe = 42 };
   int ends[2];
-  linux_call(kPipe, (long)ends, 0, 0);
+  make_pipe(ends);
   _close(ends[0]);
   CHECK_FAILS(_write(ends[1], "x", 1), -1, ERT_HOSTERR);
   CHECK_EQ(_doserrno, HOST_ERROR_BROKEN_PIPE);

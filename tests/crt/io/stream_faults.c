@@ -105,9 +105,8 @@ static void interrupt_soon(void* unused) {
 }
 
 TEST(a_signal_ends_a_blocked_read) {
-  enum { kPipe = 42 };
   int ends[2];
-  linux_call(kPipe, (long)ends, 0, 0);
+  make_pipe(ends);
   FILE* stream = _fdopen(ends[0], "r");
   signal(SIGINT, count_interrupt);
   _beginthread(interrupt_soon, NULL, 65536, NULL);
@@ -159,10 +158,9 @@ TEST(a_signal_during_formatted_output_waits_for_its_end) {
 }
 
 TEST(a_signal_during_formatted_input_ends_it) {
-  enum { kPipe = 42 };
   int ends[2];
   static FILE* volatile stream;
-  linux_call(kPipe, (long)ends, 0, 0);
+  make_pipe(ends);
   stream = _fdopen(ends[0], "r");
   signal(SIGINT, note_and_jump);
   _beginthread(interrupt_soon, NULL, 65536, NULL);

@@ -128,10 +128,9 @@ SCENARIO(busy_threads) {
 
 /* The last thread waits for a stream's lock with the list's in its hand. */
 SCENARIO(blocked_threads) {
-  enum { kPipe = 42 };
   int silent[2], unread[2];
-  linux_call(kPipe, (long)silent, 0, 0);
-  linux_call(kPipe, (long)unread, 0, 0);
+  make_pipe(silent);
+  make_pipe(unread);
   _dup2(silent[0], 0);
   leave_output();
   start(read_from, stdin);

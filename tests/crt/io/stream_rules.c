@@ -115,9 +115,8 @@ TEST(buffering) {
 
 /* A text stream over the read end of a new pipe; `ends[1]` is its write end. */
 static FILE* reading_a_pipe(int ends[2], int buffered) {
-  enum { kPipe = 42 };
   FILE* stream;
-  linux_call(kPipe, (long)ends, 0, 0);
+  make_pipe(ends);
   stream = _fdopen(ends[0], "r");
   if (!buffered) setbuf(stream, NULL);
   return stream;
