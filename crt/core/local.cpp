@@ -31,8 +31,9 @@ _CrtLocalData* create_local_data() {
 }
 
 static void _freeThreadStorage(_CrtLocalData* local) {
-  void* owned[] = {local->asctime_text, local->calendar_time, local->tmpnam_text,     local->strerror_text,
-                   local->perror_text,  local->ecvt_text,     local->reserved_buffer, local->signal_handlers};
+  void* owned[] = {local->asctime_text,    local->calendar_time,   local->tmpnam_text,
+                   local->strerror_text,   local->perror_text,     local->ecvt_text,
+                   local->reserved_buffer, local->signal_handlers, local->cppstore};
   for (void* block : owned) free(block);
   if (local->conversion_buffer) _SysFreeMem(local->conversion_buffer);
 }

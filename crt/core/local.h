@@ -27,7 +27,7 @@ struct _CrtLocalData {
 
   char* conversion_buffer;  // host memory
   void* threadstore;
-  void* cppstore;
+  void* cppstore;  // the C++ library's area, from malloc: nothing reaches it once the record is gone
   int error;
   int host_error;
 };

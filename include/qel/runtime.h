@@ -30,7 +30,7 @@ void __run_exit_list(_CrtExitList* __list);
 int _abort_in_progress(void);
 _QEL_NORETURN void _terminate(int __code);
 
-/* The calling thread's word for the C++ library. */
+/* The calling thread's word for the C++ library. The block from malloc that it holds goes with the thread. */
 void** __cppstore(void);
 
 /* ---- Exceptions ---- */

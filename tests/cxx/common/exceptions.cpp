@@ -211,10 +211,14 @@ SCENARIO(a_million_throws) {
   CHECK_EQ(after.used, before.used);
 }
 
-TEST(eight_threads) {
+TEST(eight_threads_leave_nothing_behind) {
+  _HeapStats before, after;
+  _ustats(_reg_heap, &before);
   int threads[8];
   for (int& thread : threads) thread = _beginthread(throw_many, nullptr, 65536, (void*)10000);
   for (int thread : threads) CHECK_EQ(HostWaitThread(thread), HOST_OK);
+  _ustats(_reg_heap, &after);
+  CHECK_EQ(after.used, before.used);
 }
 
 static void announce_terminate() {
