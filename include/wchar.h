@@ -119,8 +119,10 @@ size_t mbsrtowcs(wchar_t* __wide, const char** __text, size_t __n, mbstate_t* __
 size_t wcsrtombs(char* __text, const wchar_t** __wide, size_t __n, mbstate_t* __state);
 wint_t btowc(int __c);
 int wctob(wint_t __c);
+#ifdef _QEL_EXTENSIONS
 int wcwidth(wchar_t __c);
 int wcswidth(const wchar_t* __text, size_t __n);
+#endif
 
 _QEL_END
 

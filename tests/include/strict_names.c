@@ -1,0 +1,9 @@
+/* Outside the strict ISO modes the headers show more names: X/Open's, the run-time's own, and those that a
+ * later standard took. A program in a strict mode may use every one of them for its own. */
+extern int not_empty;
+
+#ifdef __STRICT_ANSI__
+#include <wchar.h>
+
+long wcwidth(const char* text);
+#endif
