@@ -15,6 +15,7 @@
 #define SIGUSR3 9
 #define SIGBREAK 10
 
+#ifdef _QEL_EXTENSIONS
 /* Sub-codes of SIGFPE. */
 #define FPX_INVALID 0x81
 #define FPX_DENORMAL 0x82
@@ -28,6 +29,7 @@
 #define FPX_INTDIVIDE 0x91
 #define FPX_INTOVERFLOW 0x92
 #define FPX_BOUNDS 0x93
+#endif
 
 #define SIG_DFL ((_SignalHandler)0)
 #define SIG_IGN ((_SignalHandler)1)

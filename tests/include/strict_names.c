@@ -3,7 +3,9 @@
 extern int not_empty;
 
 #ifdef __STRICT_ANSI__
+#include <signal.h>
 #include <wchar.h>
 
 long wcwidth(const char* text);
+enum { FPX_INVALID, FPX_OVERFLOW };
 #endif
