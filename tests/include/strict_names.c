@@ -8,4 +8,10 @@ extern int not_empty;
 
 long wcwidth(const char* text);
 enum { FPX_INVALID, FPX_OVERFLOW };
+
+#ifndef __STDC_VERSION__
+#include <stdarg.h>
+
+#define va_copy(to, from) ((to) = (from))
+#endif
 #endif
