@@ -2,6 +2,8 @@
 #ifndef _QEL_LIMITS_H
 #define _QEL_LIMITS_H
 
+#include <qel/base.h>
+
 #define CHAR_BIT 8
 #define MB_LEN_MAX 4
 
@@ -25,8 +27,10 @@
 #define LONG_MIN (-LONG_MAX - 1)
 #define LONG_MAX 2147483647L
 #define ULONG_MAX 4294967295UL
+#ifdef _QEL_C99_NAMES
 #define LLONG_MIN (-LLONG_MAX - 1)
 #define LLONG_MAX 9223372036854775807LL
 #define ULLONG_MAX 18446744073709551615ULL
+#endif
 
 #endif

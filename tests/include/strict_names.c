@@ -10,8 +10,13 @@ long wcwidth(const char* text);
 enum { FPX_INVALID, FPX_OVERFLOW };
 
 #ifndef __STDC_VERSION__
+#include <limits.h>
 #include <stdarg.h>
 
 #define va_copy(to, from) ((to) = (from))
+/* Such a program may take this for a sign of long long, which strict C90 refuses. */
+#ifdef LLONG_MAX
+typedef long long widest;
+#endif
 #endif
 #endif
