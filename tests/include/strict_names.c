@@ -10,13 +10,21 @@ long wcwidth(const char* text);
 enum { FPX_INVALID, FPX_OVERFLOW };
 
 #ifndef __STDC_VERSION__
+#include <float.h>
 #include <limits.h>
 #include <stdarg.h>
 
+#define DECIMAL_DIG 17
 #define va_copy(to, from) ((to) = (from))
 /* Such a program may take this for a sign of long long, which strict C90 refuses. */
 #ifdef LLONG_MAX
 typedef long long widest;
 #endif
+#endif
+
+#if !defined __STDC_VERSION__ || __STDC_VERSION__ < 201112L
+#include <float.h>
+
+#define FLT_TRUE_MIN 1e-45F
 #endif
 #endif
