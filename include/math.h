@@ -88,12 +88,14 @@ long double tanhl(long double __x);
 
 /* ---- Further functions ---- */
 
+double _hypot(double __x, double __y);
+#ifdef _QEL_EXTENSIONS
+/* The names of its members are a program's own in the strict modes. */
 struct _complex {
   double x, y;
 };
-
-double _hypot(double __x, double __y);
 double _cabs(struct _complex __z);
+#endif
 double _erf(double __x);
 double _erfc(double __x);
 /* The natural logarithm of the gamma function, for a positive argument. */

@@ -3,6 +3,11 @@
 extern int not_empty;
 
 #ifdef __STRICT_ANSI__
+#define x 0
+#define y 1
+#include <math.h>
+#undef x
+#undef y
 #include <signal.h>
 #include <wchar.h>
 
