@@ -7,12 +7,21 @@
 #define __qel_need_wchar_t
 #define __qel_need_NULL
 #include <stddef.h>
+/* X/Open's <wchar.h> has the classes and cases of wide characters too; ISO C keeps them to <wctype.h>. */
+#ifdef _QEL_EXTENSIONS
 #include <wctype.h>
+#endif
 
 #define WCHAR_MIN 0
 #define WCHAR_MAX 0xFFFF
+#define WEOF (-1)
 
 _QEL_BEGIN
+
+#ifndef _QEL_WINT_T
+#define _QEL_WINT_T
+typedef __qel_wint wint_t;
+#endif
 
 /* ---- Strings ---- */
 

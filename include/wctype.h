@@ -8,7 +8,10 @@
 
 _QEL_BEGIN
 
+#ifndef _QEL_WINT_T
+#define _QEL_WINT_T
 typedef __qel_wint wint_t;
+#endif
 typedef unsigned wctype_t;
 struct CtypeObject;
 typedef wint_t (*wctrans_t)(const struct CtypeObject*, wint_t);

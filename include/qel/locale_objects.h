@@ -4,6 +4,7 @@
 
 #include <locale.h>
 #include <wchar.h>
+#include <wctype.h>
 
 _QEL_BEGIN
 

@@ -12,6 +12,9 @@ extern int not_empty;
 #include <wchar.h>
 
 long wcwidth(const char* text);
+/* <wctype.h> has these. */
+typedef int wctype_t;
+typedef int wctrans_t;
 enum { FPX_INVALID, FPX_OVERFLOW };
 
 #ifndef __STDC_VERSION__
