@@ -79,7 +79,10 @@ int getchar(void);
 int _fgetchar(void);
 int ungetc(int __c, FILE* __stream);
 char* fgets(char* __buffer, int __size, FILE* __stream);
+#if defined _QEL_EXTENSIONS || !defined __STDC_VERSION__ || __STDC_VERSION__ < 201112L
+/* C11 took it out of the standard. */
 char* gets(char* __buffer);
+#endif
 size_t fread(void* __buffer, size_t __size, size_t __count, FILE* __stream);
 
 int fputc(int __c, FILE* __stream);

@@ -35,4 +35,10 @@ typedef long long widest;
 
 #define FLT_TRUE_MIN 1e-45F
 #endif
+
+#if defined __STDC_VERSION__ && __STDC_VERSION__ >= 201112L
+#include <stdio.h>
+
+long gets(int line);
+#endif
 #endif
