@@ -1,8 +1,9 @@
 /* Outside the strict ISO modes the headers show more names: X/Open's, the run-time's own, and those that a
- * later standard took. A program in a strict mode may use every one of them for its own. */
+ * later standard took or gave up. A program in a strict mode may use every one of them for its own. */
 extern int not_empty;
 
 #ifdef __STRICT_ANSI__
+/* The members of the record that _cabs takes. */
 #define x 0
 #define y 1
 #include <math.h>
