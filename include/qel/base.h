@@ -25,6 +25,8 @@
 #define _QEL_C99_NAMES 1
 #endif
 
+/* Assembly may include a header that gives only macros, such as <limits.h>. */
+#ifndef __ASSEMBLER__
 /* C++98 has no long long, and g++ ignores __extension__ on a typedef. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wlong-long"
@@ -34,5 +36,6 @@ typedef unsigned long long __qel_ullong;
 typedef __builtin_va_list __qel_va_list;
 typedef struct _CrtStream __qel_stream;
 typedef int __qel_wint;
+#endif
 
 #endif
