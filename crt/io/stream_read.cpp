@@ -12,9 +12,12 @@ namespace {
 constexpr size_t kLargestFill = kConversionBufferSize;
 constexpr size_t kLargestLineFill = 4088;
 
+// Only a device or a pipe can keep a read waiting, so only there may a signal abandon it. A file's read
+// always ends at once, and abandoning it would lose the bytes that the handle has already moved past: the
+// signal waits for the caller's return like any other.
 HostError _read_handle_guarded(const FILE* stream, char* buffer, size_t size, unsigned* count) {
   auto read = [=] { return _SysReadFile(stream->handle, buffer, size, count); };
-  return stream->is_device() ? interruptible_wait(read) : interruptible(read);
+  return stream->is_device() ? interruptible_wait(read) : read();
 }
 
 HostError step_back(FILE* stream, size_t count) {

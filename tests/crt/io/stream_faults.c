@@ -26,6 +26,20 @@ HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned
   return HOST_OK;
 }
 
+static volatile int ctrl_c_after_reads;
+
+HostError HostRead(HostHandle handle, void* buffer, unsigned size, unsigned* count) {
+  static HostError (*real)(HostHandle, void*, unsigned, unsigned*);
+  if (!real) {
+    HostModule host;
+    HostLoadModule(NULL, 0, "libqelhost.so", &host);
+    HostQueryProcAddr(host, 0, "HostRead", (void**)&real);
+  }
+  HostError error = real(handle, buffer, size, count);
+  if (ctrl_c_after_reads) send_linux_signal(LINUX_CTRL_C);
+  return error;
+}
+
 static int disk_was_full(FILE* stream) {
   return CHECK_EQ(errno, ERT_HOSTERR) && CHECK_EQ(_doserrno, HOST_ERROR_DISK_FULL) && CHECK(ferror(stream));
 }
@@ -115,6 +129,20 @@ TEST(a_signal_ends_a_blocked_read) {
   clearerr(stream);
   _write(ends[1], "x", 1);
   CHECK_EQ(fgetc(stream), 'x');
+}
+
+/* A file's read cannot block, and the bytes that it has taken must reach the reader. */
+TEST(a_signal_during_a_read_from_a_file_waits_for_its_end) {
+  write_file("file", "ab", 2);
+  FILE* stream = fopen("file", "r");
+  signal(SIGINT, count_interrupt);
+  interrupts = 0;
+  ctrl_c_after_reads = 1;
+  int first = fgetc(stream);
+  ctrl_c_after_reads = 0;
+  CHECK(first == 'a' && !ferror(stream) && interrupts == 1);
+  CHECK_EQ(fgetc(stream), 'b');
+  fclose(stream);
 }
 
 /* A handler that jumps out of a call on a stream must find the stream usable afterwards. */
