@@ -112,12 +112,18 @@ extern "C" void _searchenv(const char* name, const char* variable, char* result)
   if (!error) return;
   if (error != HOST_ERROR_FILE_NOT_FOUND) return set_host_error(error);
 
-  // An empty element is the current directory, which has been tried.
+  // An empty element is the current directory, which has been tried. The caller's buffer holds a result of
+  // the size that the current directory's may have; the variable's elements may be of any length, so one that
+  // would make a longer result is passed over.
+  size_t name_length = strlen(name);
   for (const char* list = getenv(variable); list && *(list += strspn(list, ";"));) {
+    const char* directory = list;
     size_t length = strcspn(list, ";");
-    store_part(result, list, list + length);
     list += length;
-    if (!is_separator(list[-1]) && list[-1] != ':') result[length++] = '\\';
+    bool separated = is_separator(list[-1]) || list[-1] == ':';
+    if (length + !separated + name_length >= kResultSize) continue;
+    store_part(result, directory, list);
+    if (!separated) result[length++] = '\\';
     strcpy(result + length, name);
     error = find_file(result);
     if (!error) return;

@@ -269,6 +269,23 @@ TEST(searches) {
   CHECK_STR(found, below_here("\\plain"));
   _searchenv("absent", "PLACES", found);
   CHECK_STR(found, "");
+
+  // The list may name a directory too long for a result of 256 bytes; it is passed over.
+  char just_fits[_MAX_PATH], too_long[_MAX_PATH], expected[_MAX_PATH], file[_MAX_PATH];
+  static char list[3 * _MAX_PATH];
+  memset(just_fits, 'd', 251);  // with a backslash, "a.c" and the terminator: 256 bytes
+  just_fits[251] = '\0';
+  sprintf(too_long, "%se", just_fits);
+  const char* directories[] = {just_fits, too_long};
+  for (size_t i = 0; i < COUNT_OF(directories); ++i) {
+    _mkdir(directories[i]);
+    touch(strcat(strcpy(file, directories[i]), "/a.c"));
+  }
+  sprintf(list, "PLACES=%s;%s;lib", too_long, just_fits);
+  _putenv(list);
+  char* result = before_protected_page(256);
+  _searchenv("a.c", "PLACES", result);
+  CHECK_STR(result, strcat(strcpy(expected, just_fits), "\\a.c"));
 }
 
 TEST(tmpnam) {
