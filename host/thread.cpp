@@ -29,6 +29,7 @@ struct Thread {
   void (*entry)(void*);
   void* argument;
   unsigned stack_size;
+  void* fault_stack;  // null only for a first thread that could not have one
   jmp_buf exit;
 };
 
@@ -79,14 +80,18 @@ sigset_t block_all_signals() {
   return before;
 }
 
-// An overflow can only be reported from another stack.
-void* install_fault_stack() {
+// An overflow can only be reported from another stack. Without one Linux ends the process on the spot, so a
+// thread gets its own before it is created.
+void* map_fault_stack() {
   void* base = mmap(nullptr, kFaultStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
   mprotect(base, HOST_PAGE_SIZE, PROT_NONE);
-  stack_t stack = {base, 0, kFaultStackSize};
-  system_call(SYS_sigaltstack, &stack, nullptr);
   return base;
+}
+
+void install_fault_stack(void* base) {
+  stack_t stack = {base, 0, kFaultStackSize};
+  if (base) system_call(SYS_sigaltstack, &stack, nullptr);
 }
 
 void remove_fault_stack(void* base) {
@@ -108,7 +113,7 @@ void become(Thread* thread, uintptr_t stack_high, pid_t linux_id) {
 // Starts with every signal blocked. The process signals stay so: they belong to the first thread.
 void* run(void* record) {
   become(static_cast<Thread*>(record), uintptr_t(__builtin_frame_address(0)), system_call(SYS_gettid));
-  void* fault_stack = install_fault_stack();
+  install_fault_stack(self->fault_stack);
   if (!_setjmp(self->exit)) {
     sigset_t blocked = process_signals();
     pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
@@ -117,7 +122,7 @@ void* run(void* record) {
   }
   block_all_signals();
   abandon_mutexes();
-  remove_fault_stack(fault_stack);
+  remove_fault_stack(self->fault_stack);
   {
     SystemScope scope(&mutex);
     release_thread_pointer();
@@ -187,7 +192,8 @@ void adopt_first_thread(pid_t process_id) {
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   threads = &first_thread;
   become(&first_thread, uintptr_t(__builtin_frame_address(0)), process_id);  // Linux gives both one id
-  install_fault_stack();
+  first_thread.fault_stack = map_fault_stack();
+  install_fault_stack(first_thread.fault_stack);
 }
 
 Urgency termination_urgency() { return load(urgency); }
@@ -237,9 +243,15 @@ HostError HostCreateThread(unsigned* id, void (*entry)(void*), void* argument, u
   thread->entry = entry;
   thread->argument = argument;
   thread->stack_size = stack_size & -HOST_PAGE_SIZE;
+  thread->fault_stack = map_fault_stack();
+  if (!thread->fault_stack) {
+    free(thread);
+    return HOST_ERROR_NO_MEMORY;
+  }
   if (termination_urgency() != kNotEnding) thread->resumed = false;  // too late for it to run
   watch_for_termination();
   if (start(thread)) {
+    munmap(thread->fault_stack, kFaultStackSize);
     free(thread);
     return HOST_ERROR_NO_MEMORY;
   }
