@@ -35,25 +35,25 @@ extern "C" void _assert(const char* expression, const char* file, unsigned line)
   abort();
 }
 
-char* _errmsg_text(char*& buffer, int number, const char* prefix) {
-  if (!buffer && !(buffer = static_cast<char*>(malloc(kErrorTextSize)))) return nullptr;
+char* _errmsg_text(char*& buffer, char* spare, int number, const char* prefix) {
+  if (!buffer) buffer = static_cast<char*>(malloc(kErrorTextSize));
+  char* text = buffer ? buffer : spare;
   Decimal host_error(_doserrno);
   const char* insert = host_error;
-  _MesgServ(number, buffer, prefix, &insert, number == ERT_HOSTERR);
-  return buffer;
+  _MesgServ(number, text, prefix, &insert, number == ERT_HOSTERR);
+  return text;
 }
 
 extern "C" char* strerror(int number) {
-  return _errmsg_text(_CrtGetLocalData()->strerror_text, number, nullptr);
+  static char spare[kErrorTextSize];
+  return _errmsg_text(_CrtGetLocalData()->strerror_text, spare, number, nullptr);
 }
 
-extern "C" void perror(const char* prefix) {
-  if (const char* line = _strerror(prefix)) fputs(line, stderr);
-}
+extern "C" void perror(const char* prefix) { fputs(_strerror(prefix), stderr); }
 
 extern "C" char* _strerror(const char* prefix) {
-  char* text = _errmsg_text(_CrtGetLocalData()->perror_text, errno, prefix);
-  if (!text) return nullptr;
+  static char spare[kErrorTextSize];
+  char* text = _errmsg_text(_CrtGetLocalData()->perror_text, spare, errno, prefix);
   size_t length = min(strlen(text), kErrorTextSize - sizeof "\n");
   memcpy(text + length, "\n", sizeof "\n");
   return text;

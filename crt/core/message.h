@@ -13,8 +13,10 @@ constexpr size_t kErrorTextSize = kMessagePrefixSize + kMessageSize;
 // message alone, or 0 when no file has it.
 size_t _MesgServ(int number, char* buffer, const char* prefix, const char* const* inserts, unsigned count);
 
-// The text of an errno value, in a buffer of the thread's record that it allocates when need be.
-char* _errmsg_text(char*& buffer, int number, const char* prefix);
+// The text of an errno value, in a buffer of the thread's record that it allocates when need be. A thread
+// that cannot have one gets the text in `spare`, which all such threads share: ISO C lets another call
+// overwrite a text, but gives every call one.
+char* _errmsg_text(char*& buffer, char* spare, int number, const char* prefix);
 
 // Writes the text and CR LF to the message handle.
 HostError write_message_line(const char* text, size_t length);

@@ -1,5 +1,7 @@
 #include <assert.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
 #include <stdlib.h>
@@ -19,6 +21,23 @@ TEST(error_texts) {
   char prefix[101] = {0};
   CHECK_STR(_strerror(memset(prefix, 'x', 100)) + 93, "x: Host error 32\n");
 }
+
+static void* refuse(_Heap heap, size_t size) { return (void)heap, (void)size, NULL; }
+
+/* On a thread that has not asked for an error text before, so that it has no buffer for one yet. */
+static void ask_without_memory(void* unused) {
+  void* (*allocate)(_Heap, size_t) = _umalloc_ptr;
+  errno = ERT_NOENT;
+  _umalloc_ptr = refuse;
+  const char* text = strerror(ERANGE);
+  const char* line = _strerror("open");
+  _umalloc_ptr = allocate;
+  CHECK_STR(text, "Result out of range");
+  CHECK_STR(line, "open: No such file or directory\n");
+  (void)unused;
+}
+
+TEST(error_texts_need_no_memory) { _SysWaitThread(_beginthread(ask_without_memory, NULL, 0, NULL)); }
 
 TEST(nlspath_is_searched_in_order) {
   static const char* const cases[][2] = {{"NLSPATH=%l_%t.%c-%q%N", "by parts"},
