@@ -60,6 +60,33 @@ void* before_protected_page(size_t size) {
   return (char*)base + usable - size;
 }
 
+static struct { long address, size; } taken[8192];
+static size_t taken_count;
+
+static long take(long size) {
+  enum { kOldMmap = 90, kProtNone = 0, kPrivateAnonymous = 0x22 };
+  long arguments[] = {0, size, kProtNone, kPrivateAnonymous, -1, 0};
+  long address = linux_call(kOldMmap, (long)arguments, 0, 0);
+  return (unsigned long)address < -4096ul ? address : 0;
+}
+
+static void give_back(long address, long size) {
+  enum { kMunmap = 91 };
+  linux_call(kMunmap, address, size, 0);
+}
+
+void take_address_space(size_t room) {
+  long kept = room ? take(room) : 0;
+  for (long size = 1l << 30; size >= HOST_PAGE_SIZE; size /= 2)
+    while (taken_count < COUNT_OF(taken) && (taken[taken_count].address = take(size)))
+      taken[taken_count++].size = size;
+  if (kept) give_back(kept, room);
+}
+
+void give_back_address_space(void) {
+  while (taken_count) --taken_count, give_back(taken[taken_count].address, taken[taken_count].size);
+}
+
 void write_file(const char* name, const void* data, size_t size) {
   int handle = _sopen(name, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, SH_DENYNO, S_IWRITE);
   CHECK_EQ(_write(handle, data, size), size);

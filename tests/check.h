@@ -41,6 +41,10 @@ __attribute__((noreturn)) void skip(const char* reason);
 unsigned random_below(unsigned limit);
 /* Fresh memory that ends where a protected page begins. */
 void* before_protected_page(size_t size);
+/* Takes every free page of the address space behind the host's back until give_back_address_space, but for
+ * `room` bytes (0 for none), which stay free in one piece. */
+void take_address_space(size_t room);
+void give_back_address_space(void);
 /* Sends the calling process a Linux signal. */
 enum { LINUX_CTRL_C = 2, LINUX_CTRL_BREAK = 3, LINUX_KILL = 15 };
 void send_linux_signal(int number);

@@ -43,28 +43,6 @@ TEST(a_thread_has_state_of_its_own_and_leaves_none_behind) {
   CHECK_FAILS(_beginthread(look_around, NULL, 0xFFFF0000, NULL), -1, ERT_HOSTERR);
 }
 
-/* Address space taken behind the host's back, in pieces down to a page, so that no page stays free. */
-static struct { long address, size; } taken[8192];
-static size_t taken_count;
-
-static long take(long size) {
-  enum { kOldMmap = 90, kProtNone = 0, kPrivateAnonymous = 0x22 };
-  long arguments[] = {0, size, kProtNone, kPrivateAnonymous, -1, 0};
-  long address = linux_call(kOldMmap, (long)arguments, 0, 0);
-  return (unsigned long)address < -4096ul ? address : 0;
-}
-
-static void take_everything(void) {
-  for (long size = 1l << 30; size >= 4096; size /= 2)
-    while (taken_count < COUNT_OF(taken) && (taken[taken_count].address = take(size)))
-      taken[taken_count++].size = size;
-}
-
-static void give_back(long address, long size) {
-  enum { kMunmap = 91 };
-  linux_call(kMunmap, address, size, 0);
-}
-
 static void overflow(void* previous) {
   char frame[500];
   if (previous != frame) overflow(frame);
@@ -78,12 +56,10 @@ static void do_nothing(void* unused) { (void)unused; }
 TEST(a_thread_that_could_not_report_an_overflow_is_not_started) {
   enum { kRoomForAStackAlone = 224 << 10 };  // a stack of 4 KiB takes 196 with its guard, the second one 256
   _SysWaitThread(_beginthread(do_nothing, NULL, 4096, NULL));
-  long room = take(kRoomForAStackAlone);
-  take_everything();
-  give_back(room, kRoomForAStackAlone);
+  take_address_space(kRoomForAStackAlone);
   int thread = _beginthread(overflow, NULL, 4096, NULL);
   int error = errno, host_error = _doserrno;
-  while (taken_count) --taken_count, give_back(taken[taken_count].address, taken[taken_count].size);
+  give_back_address_space();
   CHECK(thread == -1 && error == ERT_HOSTERR && host_error == HOST_ERROR_NO_MEMORY);
   CHECK(_SysWaitThread(_beginthread(do_nothing, NULL, 4096, NULL)) == 0);
 }
