@@ -39,6 +39,39 @@ static void ask_without_memory(void* unused) {
 
 TEST(error_texts_need_no_memory) { _SysWaitThread(_beginthread(ask_without_memory, NULL, 0, NULL)); }
 
+/* The system's library, as the process has mapped it. */
+static const char* system_library(void) {
+  static char maps[1 << 16], *path;
+  int handle = _open("/proc/self/maps", O_RDONLY | O_BINARY), size = 0, count;
+  while ((count = _read(handle, maps + size, sizeof maps - 1 - size)) > 0) size += count;
+  _close(handle);
+  maps[size] = '\0';
+  char* name = strstr(maps, "/libc.so");
+  if (!name) return "";
+  for (path = name; path > maps && path[-1] != ' '; --path) continue;
+  name[strcspn(name, "\n")] = '\0';
+  return path;
+}
+
+/* A message about memory is due when there is none: not for the run-time, nor for the system's library, on
+ * which the host does its work. */
+SCENARIO(messages_are_read_without_memory) {
+  HostModule system;
+  void *allocate, *release;
+  static void* blocks[100000];
+  size_t count = 0;
+  CHECK_EQ(HostLoadModule(NULL, 0, system_library(), &system), 0);
+  CHECK(HostQueryProcAddr(system, 0, "malloc", &allocate) == 0 &&
+        HostQueryProcAddr(system, 0, "free", &release) == 0);
+  take_address_space(0);
+  for (size_t size = 4096; size; size /= 2)
+    while (count < COUNT_OF(blocks) && (blocks[count] = ((void* (*)(size_t))allocate)(size))) ++count;
+  const char* text = strerror(ERANGE);
+  while (count) ((void (*)(void*))release)(blocks[--count]);
+  give_back_address_space();
+  CHECK_STR(text, "Result out of range");
+}
+
 TEST(nlspath_is_searched_in_order) {
   static const char* const cases[][2] = {{"NLSPATH=%l_%t.%c-%q%N", "by parts"},
                                          {"NLSPATH=missing\\%N;%L.msg;100%%", "by name"},
@@ -79,6 +112,24 @@ TEST(a_buffer_grows_until_the_message_fits) {
   CHECK_EQ(_SysGetMessage(inserts, 1, &buffer, &size, 7, "own.msg", &length), 0);
   CHECK(size == 768 && length == 602);
   CHECK_STR(buffer + 599, "i>%");
+}
+
+TEST(a_message_file_is_read_in_pieces) {
+  // A comment as long as a piece, a message longer than one, and one after it.
+  static char text[12000] = "#";
+  memset(text + 1, 'c', 4094);
+  text[4095] = '\n';
+  memcpy(text + 4096, "9 ", 2);
+  memset(text + 4098, 'm', 5000);
+  strcpy(text + 9098, "\n10 after\n");
+  write_text("long.msg", text);
+  char* buffer;
+  unsigned size = 0, length;
+  CHECK_EQ(_SysGetMessage(NULL, 0, &buffer, &size, 9, "long.msg", &length), 0);
+  CHECK(length == 5000 && buffer[0] == 'm' && buffer[4999] == 'm');
+  free(buffer), size = 0;
+  CHECK_EQ(_SysGetMessage(NULL, 0, &buffer, &size, 10, "long.msg", &length), 0);
+  CHECK_STR(buffer, "after");
 }
 
 SCENARIO(assertion) { assert(1 + 1 == 3); }
