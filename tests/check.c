@@ -87,6 +87,42 @@ void give_back_address_space(void) {
   while (taken_count) --taken_count, give_back(taken[taken_count].address, taken[taken_count].size);
 }
 
+/* The system's library, as the process has mapped it. */
+static const char* system_library(void) {
+  static char maps[1 << 16], *path;
+  int handle = _open("/proc/self/maps", O_RDONLY | O_BINARY), size = 0, count;
+  while ((count = _read(handle, maps + size, sizeof maps - 1 - size)) > 0) size += count;
+  _close(handle);
+  maps[size] = '\0';
+  char* name = strstr(maps, "/libc.so");
+  if (!name) return "";
+  for (path = name; path > maps && path[-1] != ' '; --path) continue;
+  name[strcspn(name, "\n")] = '\0';
+  return path;
+}
+
+static void* (*system_malloc)(size_t);
+static void (*system_free)(void*);
+static void* system_blocks[100000];
+static size_t system_block_count;
+
+void starve_system_library(void) {
+  HostModule system;
+  CHECK_EQ(HostLoadModule(NULL, 0, system_library(), &system), 0);
+  CHECK(HostQueryProcAddr(system, 0, "malloc", (void**)&system_malloc) == 0 &&
+        HostQueryProcAddr(system, 0, "free", (void**)&system_free) == 0);
+  take_address_space(0);
+  for (size_t size = HOST_PAGE_SIZE; size; size /= 2)
+    while (system_block_count < COUNT_OF(system_blocks) &&
+           (system_blocks[system_block_count] = system_malloc(size)))
+      ++system_block_count;
+}
+
+void feed_system_library(void) {
+  while (system_block_count) system_free(system_blocks[--system_block_count]);
+  give_back_address_space();
+}
+
 void write_file(const char* name, const void* data, size_t size) {
   int handle = _sopen(name, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, SH_DENYNO, S_IWRITE);
   CHECK_EQ(_write(handle, data, size), size);

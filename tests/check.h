@@ -45,6 +45,10 @@ void* before_protected_page(size_t size);
  * `room` bytes (0 for none), which stay free in one piece. */
 void take_address_space(size_t room);
 void give_back_address_space(void);
+/* Takes the address space and then all that the system's library can allocate, on which the host does its
+ * work, until feed_system_library. */
+void starve_system_library(void);
+void feed_system_library(void);
 /* Sends the calling process a Linux signal. */
 enum { LINUX_CTRL_C = 2, LINUX_CTRL_BREAK = 3, LINUX_KILL = 15 };
 void send_linux_signal(int number);

@@ -39,36 +39,12 @@ static void ask_without_memory(void* unused) {
 
 TEST(error_texts_need_no_memory) { _SysWaitThread(_beginthread(ask_without_memory, NULL, 0, NULL)); }
 
-/* The system's library, as the process has mapped it. */
-static const char* system_library(void) {
-  static char maps[1 << 16], *path;
-  int handle = _open("/proc/self/maps", O_RDONLY | O_BINARY), size = 0, count;
-  while ((count = _read(handle, maps + size, sizeof maps - 1 - size)) > 0) size += count;
-  _close(handle);
-  maps[size] = '\0';
-  char* name = strstr(maps, "/libc.so");
-  if (!name) return "";
-  for (path = name; path > maps && path[-1] != ' '; --path) continue;
-  name[strcspn(name, "\n")] = '\0';
-  return path;
-}
-
 /* A message about memory is due when there is none: not for the run-time, nor for the system's library, on
  * which the host does its work. */
 SCENARIO(messages_are_read_without_memory) {
-  HostModule system;
-  void *allocate, *release;
-  static void* blocks[100000];
-  size_t count = 0;
-  CHECK_EQ(HostLoadModule(NULL, 0, system_library(), &system), 0);
-  CHECK(HostQueryProcAddr(system, 0, "malloc", &allocate) == 0 &&
-        HostQueryProcAddr(system, 0, "free", &release) == 0);
-  take_address_space(0);
-  for (size_t size = 4096; size; size /= 2)
-    while (count < COUNT_OF(blocks) && (blocks[count] = ((void* (*)(size_t))allocate)(size))) ++count;
+  starve_system_library();
   const char* text = strerror(ERANGE);
-  while (count) ((void (*)(void*))release)(blocks[--count]);
-  give_back_address_space();
+  feed_system_library();
   CHECK_STR(text, "Result out of range");
 }
 
