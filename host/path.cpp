@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "drive.h"
 
@@ -16,20 +18,47 @@ bool exists(const char* path) {
   return lstat(path, &status) == 0;
 }
 
+// The names in a directory, read through a buffer of its own: names are to be matched also when memory has
+// run out.
+class DirectoryNames {
+ public:
+  explicit DirectoryNames(const char* path) : descriptor_(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  DirectoryNames(const DirectoryNames&) = delete;
+  ~DirectoryNames() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+
+  // The next name, or null after the last.
+  const char* next() {
+    if (next_ == end_) {
+      long size = descriptor_ < 0 ? 0 : system_call(SYS_getdents64, descriptor_, entries_, sizeof entries_);
+      if (size <= 0) return nullptr;
+      next_ = 0;
+      end_ = size;
+    }
+    auto* entry = reinterpret_cast<const dirent64*>(entries_ + next_);
+    next_ += entry->d_reclen;
+    return entry->d_name;
+  }
+
+ private:
+  int descriptor_;
+  long next_ = 0, end_ = 0;
+  alignas(dirent64) char entries_[4096];
+};
+
 // `component` is the last one of `path`. Of several candidates the first in byte order wins.
 bool respell(char* path, char* component) {
   char first = *component;
   *component = '\0';
-  DIR* directory = opendir(component == path ? "." : path);
+  DirectoryNames names(component == path ? "." : path);
   *component = first;
-  if (!directory) return false;
   bool found = false;
-  while (dirent* entry = readdir(directory)) {
-    if (strcasecmp(entry->d_name, component) || (found && strcmp(entry->d_name, component) > 0)) continue;
-    strcpy(component, entry->d_name);
+  while (const char* name = names.next()) {
+    if (strcasecmp(name, component) || (found && strcmp(name, component) > 0)) continue;
+    strcpy(component, name);
     found = true;
   }
-  closedir(directory);
   return found;
 }
 

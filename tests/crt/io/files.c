@@ -288,6 +288,18 @@ TEST(searches) {
   CHECK_STR(result, strcat(strcpy(expected, just_fits), "\\a.c"));
 }
 
+/* Memory has run out for the system's library too, on which the host does its work. */
+SCENARIO(names_are_matched_without_memory) {
+  touch("lower.txt");
+  starve_system_library();
+  errno = 0;
+  FILE* stream = fopen("LOWER.TXT", "r");
+  int error = errno;
+  feed_system_library();
+  CHECK_EQ(error, 0);
+  CHECK(stream && fgetc(stream) == '1' && fclose(stream) == 0);
+}
+
 TEST(tmpnam) {
   static char* const settings[][2] = {{"TMP", ".\\"},        {"TMP= temp\\;  ", "temp\\"},
                                       {"TMP=temp//", ".\\"}, {"TMP=missing", ".\\"},
