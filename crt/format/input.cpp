@@ -278,8 +278,7 @@ class Scanner {
                  if (!append_digit(value, base, digit_value(c))) overflow = true;
                });
     Unsigned limit = is_signed ? Unsigned(-1) / 2 + negative : Unsigned(-1);
-    if (overflow || value > limit) value = limit;
-    result = negative ? -value : value;
+    result = overflow || value > limit ? limit : negative ? -value : value;
     return has_digits ? kMatched : kMismatch;
   }
 
