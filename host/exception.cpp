@@ -137,6 +137,7 @@ void on_process_signal(int signal, siginfo_t*, void* state) {
     if (entry.signal == signal) report.parameters[0] = entry.kind;
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
+  if (holds_read_bytes(context)) report.parameters[1] = HOST_SIGNAL_DATA_MOVED;
   deliver(report, context, interrupted);
 }
 

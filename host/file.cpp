@@ -55,10 +55,14 @@ HostError access_error(HostHandle handle, int linux_error) {
   return host_error(linux_error);
 }
 
-// Handles always block, even when inherited in non-blocking mode.
-long transfer(long call, short readiness, HostHandle handle, const void* data, unsigned size) {
+// Handles always block, even when inherited in non-blocking mode. A read also stores each result of the
+// kernel through `read_result` as soon as it has one.
+long transfer(long call, short readiness, HostHandle handle, const void* data, unsigned size,
+              unsigned* read_result = nullptr) {
   for (;;) {
-    long result = system_call(call, handle, data, size < INT_MAX ? size : INT_MAX);
+    if (size > INT_MAX) size = INT_MAX;
+    long result = read_result ? raw_read(call, handle, const_cast<void*>(data), size, read_result)
+                              : system_call(call, handle, data, size);
     if (result != -EINTR && result != -EAGAIN) return result;
     pollfd waiting = {handle, readiness, 0};
     system_call(SYS_poll, &waiting, 1, -1);
@@ -107,7 +111,7 @@ HostError HostClose(HostHandle handle) {
 
 HostError HostRead(HostHandle handle, void* buffer, unsigned size, unsigned* count) {
   release_terminal_for(handle);
-  long result = transfer(SYS_read, POLLIN, handle, buffer, size);
+  long result = transfer(SYS_read, POLLIN, handle, buffer, size, count);
   *count = result < 0 ? 0 : result;
   return result < 0 ? access_error(handle, -result) : HOST_OK;
 }

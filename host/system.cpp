@@ -56,9 +56,16 @@ bool in_system_call(uintptr_t address) {
   return address >= uintptr_t(raw_system_call) && address < uintptr_t(raw_system_call_end);
 }
 
+// Where the entry goes on once the kernel is back: past its int $0x80, where the faster ways in return too.
+uintptr_t kernel_return;
+
 // The vDSO's way into the kernel, where the kernel gives one. Found first, for the other constructors' calls.
 [[gnu::constructor(101)]] void find_kernel_entry() {
+  constexpr uint8_t kInterrupt = 0xCD, kToKernel = 0x80;
   if (uintptr_t entry = getauxval(AT_SYSINFO)) kernel_entry = entry;
+  auto* code = reinterpret_cast<const uint8_t*>(kernel_entry);
+  for (unsigned i = 0; !kernel_return && i + 1 < kLargestEntry; ++i)
+    if (code[i] == kInterrupt && code[i + 1] == kToKernel) kernel_return = kernel_entry + i + 2;
 }
 
 }  // namespace
@@ -69,6 +76,18 @@ bool waits_for_kernel(const HostContext& context) {
   auto* stack = reinterpret_cast<const uintptr_t*>(context.esp);
   for (unsigned i = 0; i <= kEntrySavedWords; ++i)
     if (in_system_call(stack[i])) return true;
+  return false;
+}
+
+bool holds_read_bytes(const HostContext& context) {
+  if (long(context.eax) <= 0) return false;
+  if (context.eip >= uintptr_t(raw_read_back) && context.eip < uintptr_t(raw_read_kept)) return true;
+  bool past_kernel =
+      kernel_return && context.eip >= kernel_return && context.eip - kernel_entry < kLargestEntry;
+  if (!past_kernel) return false;
+  auto* stack = reinterpret_cast<const uintptr_t*>(context.esp);
+  for (unsigned i = 0; i <= kEntrySavedWords; ++i)
+    if (stack[i] == uintptr_t(raw_read_back)) return true;
   return false;
 }
 

@@ -15,11 +15,16 @@
 
 // Gives the kernel's result: a negated error number on failure. The system's errno is not touched.
 extern "C" long raw_system_call(long number, long, long, long, long, long);
-extern "C" const char raw_system_call_end[];
+// The same for a read, which also stores the result through `result` the moment the kernel is back.
+extern "C" long raw_read(long number, long handle, void* data, unsigned size, unsigned* result);
+extern "C" const char raw_read_back[], raw_read_kept[], raw_system_call_end[];
 extern "C" uintptr_t kernel_entry;  // what raw_system_call calls
 
-// Whether the interrupted thread is inside raw_system_call, and so waiting for the kernel or about to.
+// Whether the interrupted thread is inside raw_system_call or raw_read, and so waiting for the kernel or
+// about to.
 bool waits_for_kernel(const HostContext& context);
+// Whether it is back from a read that took bytes, and has not yet stored their count.
+bool holds_read_bytes(const HostContext& context);
 
 template <class A = long, class B = long, class C = long, class D = long, class E = long>
 long system_call(long number, A a = 0, B b = 0, C c = 0, D d = 0, E e = 0) {

@@ -1,9 +1,15 @@
 // long raw_system_call(number, a, b, c, d, e)
+// long raw_read(number, handle, data, size, unsigned* result)
 //
 // The one place where the host blocks: a thread whose program counter is here is waiting for the kernel, and
-// so is one in the kernel's entry that this calls (see waits_for_kernel). That entry is the vDSO's where the
-// kernel gives one, which on a 64-bit kernel is several times cheaper than int $0x80; kernel_entry says
-// which, and leads to int $0x80 below until start-up has looked.
+// so is one in the kernel's entry that raw_system_call calls (see waits_for_kernel). That entry is the vDSO's
+// where the kernel gives one, which on a 64-bit kernel is several times cheaper than int $0x80; kernel_entry
+// says which, and leads to int $0x80 below until start-up has looked.
+//
+// raw_read stores the kernel's result through `result` as soon as the kernel is back, so that a signal which
+// abandons the read after that finds the count of the bytes that it took. One that comes before the store
+// finds the count in EAX, and the thread in the entry past the kernel or between raw_read_back and
+// raw_read_kept (see holds_read_bytes).
 
         .text
         .globl  raw_system_call, raw_system_call_end
@@ -33,8 +39,30 @@ raw_system_call:
 interrupt_entry:
         int     $0x80
         ret
-raw_system_call_end:
         .size   raw_system_call, . - raw_system_call
+
+        .globl  raw_read, raw_read_back, raw_read_kept
+        .hidden raw_read, raw_read_back, raw_read_kept
+        .type   raw_read, @function
+raw_read:
+        pushl   %ebx
+        call    .Lprogram_counter
+.Lread_here:
+        pushl   kernel_entry - .Lread_here(%eax)
+        movl    12(%esp), %eax
+        movl    16(%esp), %ebx
+        movl    20(%esp), %ecx
+        movl    24(%esp), %edx
+        call    *(%esp)
+raw_read_back:
+        movl    28(%esp), %ecx
+        movl    %eax, (%ecx)
+raw_read_kept:
+        addl    $4, %esp
+        popl    %ebx
+        ret
+        .size   raw_read, . - raw_read
+raw_system_call_end:
 
         .data
         .globl  kernel_entry

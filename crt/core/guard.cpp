@@ -52,6 +52,9 @@ int _lib_xcpt_dispatch(HostExceptionReport* report, HostExceptionRegistration* r
   for (auto* older = record; older != HOST_END_OF_CHAIN; older = older->previous) {
     if (older->handler != _lib_xcpt_handler) continue;
     if (_lib_xcpt_handler(report, older, context, dispatcher) != HOST_CONTINUE_EXECUTION) break;
+    // The call has taken bytes that only its return can deliver: the signal waits for the guarded function.
+    if (report->number == HOST_EXC_SIGNAL && report->parameters[1] == HOST_SIGNAL_DATA_MOVED)
+      return HOST_CONTINUE_EXECUTION;
     longjmp(static_cast<InterruptibleFrame*>(record)->interrupted, -1);
   }
   return HOST_CONTINUE_SEARCH;

@@ -14,10 +14,14 @@ constexpr size_t kLargestLineFill = 4088;
 
 // Only a device or a pipe can keep a read waiting, so only there may a signal abandon it. A file's read
 // always ends at once, and abandoning it would lose the bytes that the handle has already moved past: the
-// signal waits for the caller's return like any other.
+// signal waits for the caller's return like any other. A signal that abandons a read just after its bytes
+// came finds their count already set, and they are delivered.
 HostError _read_handle_guarded(const FILE* stream, char* buffer, size_t size, unsigned* count) {
   auto read = [=] { return _SysReadFile(stream->handle, buffer, size, count); };
-  return stream->is_device() ? interruptible_wait(read) : read();
+  if (!stream->is_device()) return read();
+  *count = 0;
+  HostError error = interruptible_wait(read);
+  return error == HOST_ERROR_INTERRUPTED && *count - 1 < size ? HOST_OK : error;
 }
 
 HostError step_back(FILE* stream, size_t count) {

@@ -123,6 +123,8 @@ typedef struct HostFileInfo {
 HostError HostOpen(const char* __name, HostHandle* __handle, unsigned* __action_taken, unsigned __size,
                    unsigned __attributes, unsigned __action, unsigned __mode);
 HostError HostClose(HostHandle __handle);
+/* Sets `*count` the moment the bytes have come, so that a handler which jumps out of the call later still
+ * finds how many there are. */
 HostError HostRead(HostHandle __handle, void* __buffer, unsigned __size, unsigned* __count);
 /* Writes everything it can. A full disk is a success with a short count. */
 HostError HostWrite(HostHandle __handle, const void* __data, unsigned __size, unsigned* __count);
@@ -251,9 +253,11 @@ void* HostSelectorToFlat(unsigned __far_address);
 #define HOST_EXC_MISALIGNMENT 0xC000009Eu
 #define HOST_EXC_BREAKPOINT 0xC000009Fu
 #define HOST_EXC_ASYNC_TERMINATION 0xC0010002u
-#define HOST_EXC_SIGNAL 0xC0010003u /* parameter 0 is one of HOST_SIGNAL_* */
+#define HOST_EXC_SIGNAL 0xC0010003u /* parameter 0 is one of HOST_SIGNAL_*, parameter 1 0 or as below */
 
 enum { HOST_SIGNAL_INTERRUPT = 1, HOST_SIGNAL_KILL = 3, HOST_SIGNAL_BREAK = 4 };
+/* The signal came as HostRead took bytes whose count it has yet to store: a jump out now would lose them. */
+enum { HOST_SIGNAL_DATA_MOVED = 1 };
 
 enum {
   HOST_REPORT_NONCONTINUABLE = 0x01,

@@ -131,6 +131,46 @@ TEST(a_signal_ends_a_blocked_read) {
   CHECK_EQ(fgetc(stream), 'x');
 }
 
+enum { kBytesUnderFire = 100 };
+static int fired_ends[2];
+
+static void write_then_interrupt(void* unused) {
+  (void)unused;
+  for (int i = 0; i < kBytesUnderFire; ++i) {
+    _SysSleep(2);
+    _write(fired_ends[1], "x", 1);
+    send_linux_signal(LINUX_CTRL_C);
+  }
+  _SysSleep(200);
+  _write(fired_ends[1], "!", 1);
+}
+
+static void count_and_rearm(int number) {
+  interrupts += number == SIGINT;
+  signal(SIGINT, count_and_rearm);
+}
+
+/* A Ctrl-C right behind the byte that wakes a blocked read mostly reaches the reader as the read comes back.
+ * The read may still fail, but the byte must come all the same, then or at the next read. */
+TEST(a_signal_that_comes_with_the_bytes_leaves_them_to_the_reader) {
+  make_pipe(fired_ends);
+  FILE* stream = _fdopen(fired_ends[0], "rb");
+  setvbuf(stream, NULL, _IONBF, 0);
+  signal(SIGINT, count_and_rearm);
+  interrupts = 0;
+  _beginthread(write_then_interrupt, NULL, 65536, NULL);
+  int bytes = 0, c;
+  while ((c = fgetc(stream)) != '!') {
+    bytes += c == 'x';
+    clearerr(stream);
+  }
+  CHECK_EQ(bytes, kBytesUnderFire);
+  CHECK(interrupts > 0);
+  signal(SIGINT, SIG_DFL);
+  fclose(stream);
+  _close(fired_ends[1]);
+}
+
 /* A file's read cannot block, and the bytes that it has taken must reach the reader. */
 TEST(a_signal_during_a_read_from_a_file_waits_for_its_end) {
   write_file("file", "ab", 2);
