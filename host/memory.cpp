@@ -1,9 +1,11 @@
 // Memory objects. One byte for each page of the address space records what the host has done with it.
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "module.h"
 #include "shared_object.h"
 #include "thread.h"
 
@@ -79,7 +81,30 @@ void* map_aligned(unsigned size, unsigned alignment, int protection) {
   return area + before;
 }
 
-// Memory that is not the host's: stacks and the images of modules.
+// The segment of a loaded image that holds an address, in whole pages.
+struct Segment {
+  uintptr_t address, end;
+  bool code;
+};
+
+int find_segment(dl_phdr_info* image, size_t, void* data) {
+  auto& segment = *static_cast<Segment*>(data);
+  for (unsigned i = 0; i < image->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& header = image->dlpi_phdr[i];
+    uintptr_t start = image->dlpi_addr + header.p_vaddr;
+    uintptr_t end = (start + header.p_memsz + HOST_PAGE_SIZE - 1) & -uintptr_t(HOST_PAGE_SIZE);
+    start &= -uintptr_t(HOST_PAGE_SIZE);
+    if (header.p_type != PT_LOAD || segment.address < start || segment.address >= end) continue;
+    segment.end = end;
+    segment.code = header.p_flags & PF_X;
+    return 1;
+  }
+  return 0;
+}
+
+// Memory that is not the host's: stacks and the images of modules. The emulator's maps are those of its own
+// copy of the program's memory, which it never executes: no line says that code may be run, and the segments
+// of an image that lie side by side make one line. So there the image's own headers tell where code is.
 HostError query_linux(uintptr_t address, unsigned* size, unsigned* flags) {
   FILE* maps = fopen("/proc/self/maps", "re");
   if (!maps) return last_error();
@@ -90,9 +115,13 @@ HostError query_linux(uintptr_t address, unsigned* size, unsigned* flags) {
     found = address >= start && address < end;
   fclose(maps);
   if (!found) return HOST_ERROR_BAD_ADDRESS;
-  if (*size > end - address) *size = end - address;
   *flags = (access[0] == 'r' ? HOST_MEM_READ : 0) | (access[1] == 'w' ? HOST_MEM_WRITE : 0) |
            (access[2] == 'x' ? HOST_MEM_EXECUTE : 0);
+  if (Segment segment = {address, 0, false}; is_emulated() && dl_iterate_phdr(find_segment, &segment)) {
+    if (end > segment.end) end = segment.end;
+    if (segment.code && *flags & HOST_MEM_READ) *flags |= HOST_MEM_EXECUTE;
+  }
+  if (*size > end - address) *size = end - address;
   if (*flags) *flags |= HOST_MEM_COMMIT;
   return HOST_OK;
 }

@@ -68,6 +68,19 @@ TEST(the_stack_can_be_queried) {
   CHECK(!_SysQueryMem(&size, &size, &state, &access) && state == HOST_MEM_COMMIT && access & HOST_MEM_WRITE);
 }
 
+static const char constant_text[] = "not code";
+
+/* Code can be executed, in the program and in a library, and its stretch ends before the constants. */
+TEST(code_is_executable) {
+  const char* code[] = {(const char*)check_stretch, (const char*)_SysQueryMem};
+  for (int i = 0; i < 2; ++i) {
+    unsigned size = 0x10000000, state, access;
+    CHECK_EQ(_SysQueryMem(code[i], &size, &state, &access), 0);
+    CHECK(state == HOST_MEM_COMMIT && access == (HOST_MEM_READ | HOST_MEM_EXECUTE));
+    if (i == 0) CHECK(constant_text < code[i] || constant_text >= code[i] + size);
+  }
+}
+
 TEST(shared_memory_lives_as_long_as_it_is_used) {
   void *base, *again;
   CHECK_EQ(HostAllocSharedMem(&base, "../escape", 1, kReadWrite), HOST_ERROR_BAD_NAME);
