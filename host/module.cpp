@@ -102,11 +102,18 @@ bool find_file_of(link_map* map, LinuxPath& path) {
 }  // namespace
 
 // The emulator disguises /proc/self/exe as the program, but not /proc/thread-self/exe, which names the
-// emulator itself.
+// emulator itself. The answer is kept, since a process's first reading of the links costs tens of
+// microseconds.
 bool is_emulated() {
+  enum { kNotAsked, kNative, kEmulated };
+  static int answer = kNotAsked;
+  if (int known = __atomic_load_n(&answer, __ATOMIC_RELAXED)) return known == kEmulated;
   char shown[PATH_MAX] = "", actual[PATH_MAX] = "";
-  return readlink("/proc/self/exe", shown, sizeof shown - 1) > 0 &&
-         readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 && strcmp(shown, actual) != 0;
+  bool emulated = readlink("/proc/self/exe", shown, sizeof shown - 1) > 0 &&
+                  readlink("/proc/thread-self/exe", actual, sizeof actual - 1) > 0 &&
+                  strcmp(shown, actual) != 0;
+  __atomic_store_n(&answer, emulated ? kEmulated : kNative, __ATOMIC_RELAXED);
+  return emulated;
 }
 
 void detach_libraries() {

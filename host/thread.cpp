@@ -4,7 +4,6 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -176,11 +175,11 @@ HostError give_way(bool after_post) {
   return host_result(result);
 }
 
-// The emulator maps the first thread's whole stack at once, and its size need not be the limit's: below 8 MiB
-// it takes 8. The line of its maps that holds the stack tells. It gives no vDSO, so a process that has one
-// need not look. 0 when it is not known.
-uintptr_t emulated_stack_low(uintptr_t inside) {
-  if (getauxval(AT_SYSINFO_EHDR) || !is_emulated()) return 0;
+// The emulator maps the first thread's whole stack at once, and its size need not be the limit's: below the
+// usual 8 MiB it takes 8. The line of its maps that holds the stack tells. Under a limit of 8 MiB or more
+// there is nothing to ask. 0 when it is not known.
+uintptr_t emulated_stack_low(uintptr_t inside, rlim_t limit, rlim_t usual) {
+  if (limit >= usual || !is_emulated()) return 0;
   FILE* maps = fopen("/proc/self/maps", "re");
   if (!maps) return 0;
   unsigned long long start, end;
@@ -209,7 +208,8 @@ void adopt_first_thread(pid_t process_id) {
   first_thread.id = last_id = HOST_FIRST_THREAD;
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   uintptr_t stack_high = uintptr_t(__builtin_frame_address(0));
-  if (uintptr_t low = emulated_stack_low(stack_high)) first_thread.stack_size = stack_high - low;
+  if (uintptr_t low = emulated_stack_low(stack_high, limit.rlim_cur, kUsualStack))
+    first_thread.stack_size = stack_high - low;
   threads = &first_thread;
   become(&first_thread, stack_high, process_id);  // Linux gives both one id
   first_thread.fault_stack = map_fault_stack();
