@@ -13,8 +13,14 @@ namespace {
 
 constexpr int kKeyWaits = 255;
 
+// The host stores the key before a signal that it has held back meanwhile can end the wait, so a key that
+// came just before the signal is delivered, and the signal waits for the console function's return.
 HostError _getch_core(_KeyInfo* key) {
-  return interruptible_wait([=] { return _SysKbdCharIn(key); });
+  HostKey taken = {};
+  HostError error = interruptible_wait([&] { return HostKeyboardCharIn(&taken); });
+  if (error == HOST_ERROR_INTERRUPTED && (taken.character || taken.scan)) error = HOST_OK;
+  if (!error) *key = {taken.scan, taken.character};
+  return error;
 }
 
 HostError _cgets_core(char* buffer, unsigned* length) {
