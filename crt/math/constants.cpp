@@ -1,3 +1,4 @@
+// The floating-point constants that <math.h> names: quiet NaNs, infinities and a few plain values.
 #include <math.h>
 
 const double _dposqnan = __builtin_nan(""), _infinity = __builtin_inf();
