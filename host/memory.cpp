@@ -1,6 +1,5 @@
 // Memory objects. One byte for each page of the address space records what the host has done with it.
 #include <link.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -106,15 +105,10 @@ int find_segment(dl_phdr_info* image, size_t, void* data) {
 // copy of the program's memory, which it never executes: no line says that code may be run, and the segments
 // of an image that lie side by side make one line. So there the image's own headers tell where code is.
 HostError query_linux(uintptr_t address, unsigned* size, unsigned* flags) {
-  FILE* maps = fopen("/proc/self/maps", "re");
-  if (!maps) return last_error();
-  unsigned long long start, end;
-  char access[5];
-  bool found = false;
-  while (!found && fscanf(maps, "%llx-%llx %4s%*[^\n]", &start, &end, access) == 3)
-    found = address >= start && address < end;
-  fclose(maps);
-  if (!found) return HOST_ERROR_BAD_ADDRESS;
+  Mapping line;
+  if (HostError error = find_mapping(address, line)) return error;
+  const char* access = line.access;
+  uintptr_t end = line.end;
   *flags = (access[0] == 'r' ? HOST_MEM_READ : 0) | (access[1] == 'w' ? HOST_MEM_WRITE : 0) |
            (access[2] == 'x' ? HOST_MEM_EXECUTE : 0);
   if (Segment segment = {address, 0, false}; is_emulated() && dl_iterate_phdr(find_segment, &segment)) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/futex.h>
+#include <stdio.h>
 #include <sys/auxv.h>
 #include <time.h>
 #include <unistd.h>
@@ -89,6 +90,20 @@ bool holds_read_bytes(const HostContext& context) {
   for (unsigned i = 0; i <= kEntrySavedWords; ++i)
     if (stack[i] == uintptr_t(raw_read_back)) return true;
   return false;
+}
+
+HostError find_mapping(uintptr_t address, Mapping& mapping) {
+  FILE* maps = fopen("/proc/self/maps", "re");
+  if (!maps) return last_error();
+  unsigned long long start, end;
+  bool found = false;
+  while (!found && fscanf(maps, "%llx-%llx %4s%*[^\n]", &start, &end, mapping.access) == 3)
+    found = address >= start && address < end;
+  fclose(maps);
+  if (!found) return HOST_ERROR_BAD_ADDRESS;
+  mapping.start = start;
+  mapping.end = end;
+  return HOST_OK;
 }
 
 int private_copy(int descriptor) {

@@ -49,6 +49,14 @@ class SystemScope {
   pthread_mutex_t* mutex_;
 };
 
+// The line of /proc/self/maps that holds an address: where it starts and ends, and its access letters, such
+// as "r-xp". HOST_ERROR_BAD_ADDRESS when no line does. Uses the system library.
+struct Mapping {
+  uintptr_t start, end;
+  char access[5];
+};
+HostError find_mapping(uintptr_t address, Mapping& mapping);
+
 // A copy that children do not inherit, numbered out of the way of the program's own handles; or -1.
 int private_copy(int descriptor);
 // The same, and closes the original.

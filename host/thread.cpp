@@ -2,7 +2,6 @@
 #include "thread.h"
 
 #include <setjmp.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -179,15 +178,8 @@ HostError give_way(bool after_post) {
 // usual 8 MiB it takes 8. The line of its maps that holds the stack tells. Under a limit of 8 MiB or more
 // there is nothing to ask. 0 when it is not known.
 uintptr_t emulated_stack_low(uintptr_t inside, rlim_t limit, rlim_t usual) {
-  if (limit >= usual || !is_emulated()) return 0;
-  FILE* maps = fopen("/proc/self/maps", "re");
-  if (!maps) return 0;
-  unsigned long long start, end;
-  uintptr_t low = 0;
-  while (!low && fscanf(maps, "%llx-%llx%*[^\n]", &start, &end) == 2)
-    if (inside >= start && inside < end) low = start;
-  fclose(maps);
-  return low;
+  Mapping stack;
+  return limit < usual && is_emulated() && find_mapping(inside, stack) == HOST_OK ? stack.start : 0;
 }
 
 void signal_others() {
