@@ -81,7 +81,7 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
   if (HostError error = path.resolve(name)) return error;
 
   int flags = (mode & HOST_ACCESS_MASK) | O_LARGEFILE | O_NOCTTY | (mode & HOST_NO_INHERIT ? O_CLOEXEC : 0) |
-              (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0);
+              (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0) | (mode & HOST_APPEND ? O_APPEND : 0);
   mode_t permissions = attributes & HOST_ATTR_READ_ONLY ? 0444 : 0666;
   if (mode & HOST_OWNER_ONLY) permissions &= S_IRWXU;
   bool created;

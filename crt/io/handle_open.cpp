@@ -58,7 +58,8 @@ int _open_core(const char* name, int flags, int share, int permissions) {
   unsigned attributes = (permissions & S_IWRITE & ~anchor.umask ? 0 : HOST_ATTR_READ_ONLY) |
                         (flags & O_NOINHERIT ? HOST_NO_INHERIT : 0);
   int handle;
-  HostError error = _SysOpenFile(action, access | share, attributes, name, &handle, &taken);
+  unsigned mode = access | share | (flags & O_APPEND ? HOST_APPEND : 0);
+  HostError error = _SysOpenFile(action, mode, attributes, name, &handle, &taken);
   if (error == HOST_ERROR_OPEN_FAILED && action == HOST_CREATE_IF_NEW) return fail(ERT_EXISTS, -1);
   if (error) return fail_host(error, kErrors, -1);
 

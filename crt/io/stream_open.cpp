@@ -95,6 +95,7 @@ bool _OpenByte(FILE* stream, unsigned share, unsigned inherit_flags) {
   if (!qualify_name(stream)) return false;
   unsigned mode = open_access(stream) | share, taken;
   if (stream->flags & kWriteThrough) mode |= HOST_WRITE_THROUGH;
+  if (stream->mode & kModeAppend) mode |= HOST_APPEND;
   if (stream->flags & kTemporaryStream) mode |= HOST_OWNER_ONLY;  // it may lie in a shared directory
   HostError error =
       _SysOpenFile(open_action(stream), mode, inherit_flags, stream->file_name, &stream->handle, &taken);

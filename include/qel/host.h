@@ -88,7 +88,8 @@ enum {
   HOST_NO_INHERIT = 0x80,
   HOST_FAIL_ON_ERROR = 0x2000,
   HOST_WRITE_THROUGH = 0x4000,
-  HOST_OWNER_ONLY = 0x10000 /* a file that is created is closed to other users */
+  HOST_OWNER_ONLY = 0x10000, /* a file that is created is closed to other users */
+  HOST_APPEND = 0x20000      /* each write lands at the end, also when other processes write there too */
 };
 
 enum { HOST_FILE_EXISTED = 1, HOST_FILE_CREATED = 2, HOST_FILE_REPLACED = 3 };

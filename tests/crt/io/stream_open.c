@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <share.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -119,6 +120,46 @@ TEST(sharing_holds_between_processes) {
   CHECK_EQ(_flushall(), 6);
   CHECK_EQ(_fcloseall(), 3);
   CHECK_STR(read_file("read", NULL), "kept");
+}
+
+enum { kLinesAppended = 2000 };
+
+/* Appends its lines one write at a time, through a stream or a handle, while another process does too. */
+SCENARIO(appender) {
+  char line[16];
+  int length = sprintf(line, "%s line\n", test_arguments[2]);
+  if (strcmp(test_arguments[2], "stream") == 0) {
+    _putenv("DD:LOG=log,share(all)");
+    FILE* stream = fopen("dd:log", "a");
+    CHECK(stream && setvbuf(stream, NULL, _IOLBF, 0) == 0);
+    for (int i = 0; i < kLinesAppended; ++i) fputs(line, stream);
+    CHECK_EQ(fclose(stream), 0);
+  } else {
+    int handle = _sopen("log", O_WRONLY | O_APPEND | O_BINARY, SH_DENYNO);
+    for (int i = 0; i < kLinesAppended; ++i) CHECK_EQ(_write(handle, line, length), length);
+    CHECK_EQ(_close(handle), 0);
+  }
+}
+
+TEST(appending_processes_lose_no_line) {
+  write_file("log", "", 0);
+  int children[] = {_spawnl(P_NOWAIT, test_arguments[0], test_arguments[0], "appender", "stream", NULL),
+                    _spawnl(P_NOWAIT, test_arguments[0], test_arguments[0], "appender", "handle", NULL)};
+  for (size_t i = 0; i < COUNT_OF(children); ++i) {
+    int status = -1;
+    CHECK_EQ(_cwait(&status, children[i], WAIT_CHILD), children[i]);
+    CHECK_EQ(status, 0);
+  }
+  size_t streamed = 0, handled = 0, size;
+  const char* text = read_file("log", &size);
+  for (const char *line = text, *end = text + size, *lf; (lf = memchr(line, '\n', end - line));
+       line = lf + 1) {
+    streamed += lf - line == 12 && strncmp(line, "stream line\r", 12) == 0;
+    handled += lf - line == 11 && strncmp(line, "handle line", 11) == 0;
+  }
+  CHECK_EQ(streamed, kLinesAppended);
+  CHECK_EQ(handled, kLinesAppended);
+  CHECK_EQ(size, kLinesAppended * (13 + 12));
 }
 
 TEST(a_final_ctrl_z_is_cut_before_text_is_added) {
