@@ -33,6 +33,24 @@ long open_or_create(const char* path, int flags, unsigned action, mode_t permiss
   return result;
 }
 
+// Opening a pipe waits for its other end and wakes it, and opening a device may act on it. A handle that only
+// shows that the file may be used touches neither.
+bool is_pipe_or_device(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+HostError open_for_test(const char* path, unsigned mode, HostHandle* handle, unsigned* action_taken) {
+  unsigned access = mode & HOST_ACCESS_MASK;
+  int wanted = access == HOST_ACCESS_READ ? R_OK : access == HOST_ACCESS_WRITE ? W_OK : R_OK | W_OK;
+  if (faccessat(AT_FDCWD, path, wanted, AT_EACCESS)) return last_error();
+  long descriptor = system_call(SYS_open, path, O_PATH | O_CLOEXEC);
+  if (descriptor < 0) return host_result(descriptor);
+  *handle = descriptor;
+  *action_taken = HOST_FILE_EXISTED;
+  return HOST_OK;
+}
+
 // Nothing is cut off before the sharing mode has been granted.
 HostError prepare(int descriptor, unsigned taken, unsigned size, unsigned attributes, unsigned mode) {
   struct stat status;
@@ -79,6 +97,9 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
     return HOST_ERROR_BAD_PARAMETER;
   LinuxPath path;
   if (HostError error = path.resolve(name)) return error;
+  if (mode & HOST_TEST_ONLY)
+    if (SystemScope scope; is_pipe_or_device(path.text))
+      return open_for_test(path.text, mode, handle, action_taken);
 
   int flags = (mode & HOST_ACCESS_MASK) | O_LARGEFILE | O_NOCTTY | (mode & HOST_NO_INHERIT ? O_CLOEXEC : 0) |
               (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0) | (mode & HOST_APPEND ? O_APPEND : 0);

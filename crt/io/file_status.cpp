@@ -131,8 +131,8 @@ extern "C" int _access(const char* path, int mode) {
                                     : HOST_ACCESS_READ_WRITE;
   HostHandle handle;
   unsigned taken;
-  HostError error =
-      _SysOpenFile(HOST_OPEN_IF_EXISTS, access | HOST_DENY_NONE, HOST_NO_INHERIT, path, &handle, &taken);
+  HostError error = _SysOpenFile(HOST_OPEN_IF_EXISTS, access | HOST_DENY_NONE | HOST_TEST_ONLY,
+                                 HOST_NO_INHERIT, path, &handle, &taken);
   if (error) return fail_host(error, kErrors, -1);
   _SysCloseFile(handle);
   return 0;

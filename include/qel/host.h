@@ -89,7 +89,8 @@ enum {
   HOST_FAIL_ON_ERROR = 0x2000,
   HOST_WRITE_THROUGH = 0x4000,
   HOST_OWNER_ONLY = 0x10000, /* a file that is created is closed to other users */
-  HOST_APPEND = 0x20000      /* each write lands at the end, also when other processes write there too */
+  HOST_APPEND = 0x20000,     /* each write lands at the end, also when other processes write there too */
+  HOST_TEST_ONLY = 0x40000   /* the handle is closed unused: a pipe or a device is tested, not opened */
 };
 
 enum { HOST_FILE_EXISTED = 1, HOST_FILE_CREATED = 2, HOST_FILE_REPLACED = 3 };

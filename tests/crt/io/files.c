@@ -11,7 +11,8 @@
 
 #include "check.h"
 
-enum { kLinuxPipe = 42, kLinuxSymlink = 83, kLinuxTruncate64 = 193 };
+enum { kLinuxOpen = 5, kLinuxMknod = 14, kLinuxPipe = 42, kLinuxSymlink = 83, kLinuxTruncate64 = 193 };
+enum { kLinuxReadOnly = 0, kLinuxWriteOnly = 1, kLinuxNonBlocking = 04000, kLinuxFifo = 010000 };
 
 static void touch(const char* name) { write_file(name, "12345", 5); }
 
@@ -75,6 +76,28 @@ TEST(permissions) {
   _close(_creat("masked", S_IREAD | S_IWRITE));
   CHECK_FAILS(_access("masked", 2), -1, EACCES);
   CHECK_EQ(_umask(S_IREAD), S_IWRITE);
+}
+
+enum { kNotYet = 1 };
+static volatile int pipe_access = kNotYet;
+static void test_pipe(void* mode) { pipe_access = _access("fifo", (int)(size_t)mode); }
+
+/* Nobody is at the other end of the pipe: opening it to see would wait for somebody, and wake him. */
+TEST(testing_a_named_pipe_waits_for_nobody) {
+  static const int kModes[] = {4, 2, 6};
+  CHECK_EQ(linux_call(kLinuxMknod, (long)"fifo", kLinuxFifo | 0666, 0), 0);
+  for (size_t i = 0; i < COUNT_OF(kModes); ++i) {
+    pipe_access = kNotYet;
+    _beginthread(test_pipe, NULL, 65536, (void*)(size_t)kModes[i]);
+    for (int waited = 0; pipe_access == kNotYet && waited < 2000; waited += 10) _SysSleep(10);
+    CHECK_EQ(pipe_access, 0);
+    /* Lets a thread go that waits in the open. */
+    int other_end = linux_call(kLinuxOpen, (long)"fifo",
+                               (kModes[i] == 4 ? kLinuxWriteOnly : kLinuxReadOnly) | kLinuxNonBlocking, 0);
+    while (pipe_access == kNotYet) _SysSleep(10);
+    if (other_end >= 0) _close(other_end);
+  }
+  CHECK_EQ(_access("/dev/null", 6), 0);
 }
 
 TEST(file_beyond_two_gigabytes) {
