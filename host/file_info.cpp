@@ -99,9 +99,11 @@ HostError HostQueryPathInfo(const char* name, unsigned level, void* buffer, unsi
   if (HostError error = check_level(level, size)) return error;
   LinuxPath path;
   if (HostError error = path.resolve(name)) return error;
-  // A link that leads nowhere still takes up its name, which must not be handed out as free.
+  // A link that leads nowhere, or round in a loop, still takes up its name, which must not be handed out as
+  // free.
   struct stat status;
-  if (stat(path.text, &status) && (errno != ENOENT || lstat(path.text, &status))) return path.failure();
+  if (stat(path.text, &status) && ((errno != ENOENT && errno != ELOOP) || lstat(path.text, &status)))
+    return path.failure();
   return describe_file(status, *static_cast<HostFileInfo*>(buffer));
 }
 

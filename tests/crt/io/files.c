@@ -337,15 +337,18 @@ TEST(tmpnam) {
     CHECK_STR(first + length + 8, ".CTN");
   }
 
-  /* The next three names are taken: by a file, by a link that leads nowhere, and by a memory file. */
+  /* The next names are taken: by a file, by links that lead nowhere and to themselves, and by a memory file.
+   */
   int counter = atoi(first + 5);
   sprintf(planted, "%.5s%05d.CTN", first, counter + 1);
   touch(planted);
   sprintf(planted, "%.3s%05d.CTN", first + 2, counter + 2);
   make_link("nowhere", planted);
-  sprintf(planted, "%.5s%05d.CTN", first, counter + 3);
-  fclose(fopen(planted, "wb,type=memory"));
+  sprintf(planted, "%.3s%05d.CTN", first + 2, counter + 3);
+  make_link(planted, planted);
   sprintf(planted, "%.5s%05d.CTN", first, counter + 4);
+  fclose(fopen(planted, "wb,type=memory"));
+  sprintf(planted, "%.5s%05d.CTN", first, counter + 5);
   CHECK_STR(tmpnam(NULL), planted);
 }
 
