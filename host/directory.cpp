@@ -80,7 +80,7 @@ HostError HostMove(const char* old_name, const char* new_name) {
   SystemScope scope;
   LinuxPath from, to;
   if (HostError error = from.resolve(old_name)) return error;
-  if (HostError error = to.resolve(new_name)) return error;
+  if (HostError error = to.resolve(new_name, true)) return error;
   if (drive_of(old_name) != drive_of(new_name)) return HOST_ERROR_OTHER_DEVICE;
   struct stat status;
   if (lstat(from.text, &status)) return from.failure();

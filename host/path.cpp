@@ -62,13 +62,13 @@ bool respell(char* path, char* component) {
   return found;
 }
 
-void match_case(char* path) {
+void match_case(char* path, bool last_too = true) {
   if (exists(path)) return;
   for (char* component = path; *(component += strspn(component, "/"));) {
     char* end = strchrnul(component, '/');
     char separator = *end;
     *end = '\0';
-    bool found = exists(path) || respell(path, component);
+    bool found = exists(path) || ((separator || last_too) && respell(path, component));
     *end = separator;
     if (!found) return;
     component = end;
@@ -99,7 +99,7 @@ HostError copy_with_slashes(const char* name, char* out) {
   return HOST_OK;
 }
 
-HostError LinuxPath::resolve(const char* name) {
+HostError LinuxPath::resolve(const char* name, bool new_entry) {
   if (!name || !*name) return HOST_ERROR_PATH_NOT_FOUND;
   SystemScope scope;
   // Most names mean the same to Linux, whose current directory is that of the current drive.
@@ -110,7 +110,7 @@ HostError LinuxPath::resolve(const char* name) {
     if (HostError error = full.qualify(name)) return error;
     if (HostError error = full.to_linux(text)) return error;
   }
-  match_case(text);
+  match_case(text, !new_entry);
   return HOST_OK;
 }
 

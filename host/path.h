@@ -11,8 +11,9 @@ struct LinuxPath {
   char text[PATH_MAX];
 
   // Translates the separators and the drive, and gives each component that does not exist as spelled the
-  // spelling of an entry that differs only in case. The file itself need not exist.
-  HostError resolve(const char* name);
+  // spelling of an entry that differs only in case. The file itself need not exist. The name of an entry that
+  // is to be made keeps its own spelling: no other entry could take its place.
+  HostError resolve(const char* name, bool new_entry = false);
 
   // The error for a name that Linux did not find: is it the file that is missing, or its directory?
   HostError not_found();

@@ -1,5 +1,6 @@
 // Removing and renaming. A memory file hides a disk file of the same name.
 #include <stdio.h>
+#include <string.h>
 
 #include "core/anchor.h"
 #include "core/guard.h"
@@ -14,6 +15,14 @@ constexpr ErrorMapping kErrors[] = {
     {HOST_ERROR_ACCESS_DENIED, ERT_ACCESS}, {HOST_ERROR_FILE_NOT_FOUND, ERT_NOENT},
     {HOST_ERROR_PATH_NOT_FOUND, ERT_NOENT}, {HOST_ERROR_NAME_TOO_LONG, ERT_NOENT},
     {HOST_ERROR_SHARING, ERT_INUSE},        {HOST_ERROR_OTHER_DEVICE, ERT_XDEV}};
+
+// The old name with another case: the file itself, which is only to be spelt anew.
+bool is_respelt(const char* old_name, const char* new_name) {
+  char old_path[_MAX_PATH], new_path[_MAX_PATH];
+  return !_SysGetFullPathname(old_name, old_path, sizeof old_path) &&
+         !_SysGetFullPathname(new_name, new_path, sizeof new_path) && strcmp(old_path, new_path) != 0 &&
+         stricmp(old_path, new_path) == 0;
+}
 
 }  // namespace
 
@@ -49,7 +58,8 @@ extern "C" int rename(const char* old_name, const char* new_name) {
     swap(file->name, to.file_name);
     return 0;
   }
-  if (_SysFileExist(to.file_name) == HOST_OK) return fail(ERT_ACCESS, 1);
+  if (_SysFileExist(to.file_name) == HOST_OK && !is_respelt(from.file_name, to.file_name))
+    return fail(ERT_ACCESS, 1);
   HostError error = _SysMove(from.file_name, to.file_name);
   return error ? fail_host(error, kErrors, 1) : 0;
 }

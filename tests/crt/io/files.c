@@ -11,8 +11,21 @@
 
 #include "check.h"
 
-enum { kLinuxOpen = 5, kLinuxMknod = 14, kLinuxPipe = 42, kLinuxSymlink = 83, kLinuxTruncate64 = 193 };
-enum { kLinuxReadOnly = 0, kLinuxWriteOnly = 1, kLinuxNonBlocking = 04000, kLinuxFifo = 010000 };
+enum {
+  kLinuxOpen = 5,
+  kLinuxMknod = 14,
+  kLinuxAccess = 33,
+  kLinuxPipe = 42,
+  kLinuxSymlink = 83,
+  kLinuxTruncate64 = 193
+};
+enum {
+  kLinuxReadOnly = 0,
+  kLinuxWriteOnly = 1,
+  kLinuxCreate = 0100,
+  kLinuxNonBlocking = 04000,
+  kLinuxFifo = 010000
+};
 
 static void touch(const char* name) { write_file(name, "12345", 5); }
 
@@ -241,6 +254,15 @@ TEST(removing_and_renaming) {
   _putenv("dd:target=new");
   CHECK(rename("old", "dd:target") == 0 && _unlink("NEW") == 0);
   CHECK_FAILS(remove("new"), -1, ENOENT);
+
+  /* The name in another case is the file itself, unless a file of that very spelling exists. */
+  touch("spelt");
+  CHECK_EQ(rename("spelt", "./Spelt"), 0);
+  CHECK(linux_call(kLinuxAccess, (long)"Spelt", 0, 0) == 0 &&
+        linux_call(kLinuxAccess, (long)"spelt", 0, 0) != 0);
+  _close(linux_call(kLinuxOpen, (long)"spelt", kLinuxWriteOnly | kLinuxCreate, 0644));
+  CHECK_FAILS(rename("spelt", "Spelt"), 1, EACCES);
+  CHECK(linux_call(kLinuxAccess, (long)"spelt", 0, 0) == 0);
 
   stream = fopen("taken", "wb,type=memory");
   CHECK_FAILS(remove("taken"), -1, EBUSY);
