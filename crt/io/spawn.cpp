@@ -7,7 +7,6 @@
 #include "core/anchor.h"
 #include "core/guard.h"
 #include "core/lock.h"
-#include "io/stream_list.h"
 #include "io/sys_path.h"
 
 namespace {
@@ -103,10 +102,9 @@ int _execpgm(int mode, const char* program, const char* arguments, Strings envp)
                                       environment, &codes, program);
   free(environment);
   if (error) return fail_host(error, kErrors, -1);
-  if (mode == P_OVERLAY) {
-    close_all_streams();
-    _SysExitProcess(0);
-  }
+  // The end of the process closes every stream once it has stopped the other threads. Closed here, a stream
+  // whose lock another thread holds while it waits, say in a write to a full pipe, would keep us forever.
+  if (mode == P_OVERLAY) _SysExitProcess(0);
   if (mode == P_NOWAIT) return codes.termination;
   return codes.termination == HOST_END_NORMAL ? int(codes.result) : kFatalExitCode;
 }

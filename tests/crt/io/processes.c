@@ -10,7 +10,7 @@
 
 #include "check.h"
 
-enum { kLinuxChmod = 15, kLinuxSignal = 48, kLinuxSymlink = 83 };
+enum { kLinuxChmod = 15, kLinuxAlarm = 27, kLinuxSignal = 48, kLinuxSymlink = 83 };
 
 #define SELF (test_arguments[0])
 
@@ -236,6 +236,27 @@ SCENARIO(overlay) {
   CHECK(_cwait(&status, child, WAIT_GRANDCHILD) == child && status == 0);
   CHECK_STR(output(), "child\n");
   CHECK_STR(read_file("unclosed", NULL), "kept");
+}
+
+static void write_forever(void* stream) {
+  static char block[1 << 20];
+  fwrite(block, 1, sizeof block, stream);
+}
+
+/* The thread is stuck in a write to a pipe that nobody reads, and holds its stream's lock. */
+SCENARIO(replace_self_beside_a_stuck_stream) {
+  int ends[2];
+  linux_call(kLinuxAlarm, 10, 0, 0); /* ends a hang */
+  make_pipe(ends);
+  _beginthread(write_forever, NULL, 65536, _fdopen(ends[1], "wb"));
+  _SysSleep(100);
+  _execlp("sh", "sh", "/c", "echo child > output", NULL);
+}
+
+TEST(replacing_does_not_wait_for_a_stuck_stream) {
+  int status, child = _spawnl(P_NOWAIT, SELF, "n", "replace_self_beside_a_stuck_stream", NULL);
+  CHECK(_cwait(&status, child, WAIT_GRANDCHILD) == child && status == 0);
+  CHECK_STR(output(), "child\n");
 }
 
 TEST(modules) {
