@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "common/static_table.h"
 #include "common/thread_area.h"
 
 __qel_function __new_handler;
@@ -83,6 +84,15 @@ void* allocate(Memory memory, size_t size) {
 }
 
 }  // namespace
+
+// The reserves live in the C library's heap, which outlives this library: one that the unload left there
+// would be lost at each load and unload of the library by a module. No other thread runs the library now,
+// and the lock has gone with the exit list.
+void release_new_reserves() {
+  if (PlainMemory::reserve) PlainMemory::free_reserve();
+  if (DebugMemory::reserve) DebugMemory::free_reserve();
+  PlainMemory::reserve = DebugMemory::reserve = nullptr;
+}
 
 using Nothrow = const std::nothrow_t&;
 

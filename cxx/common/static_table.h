@@ -27,3 +27,7 @@ enum : unsigned {
   kStreamsLockPriority,
   kMallocsLockPriority,
 };
+
+// Frees the allocation operators' reserves, which are not static objects of the table; the unload calls it
+// after the terminators.
+void release_new_reserves();

@@ -1,6 +1,7 @@
 /* Start-up, exit lists, modules and termination. */
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
@@ -192,6 +193,24 @@ SCENARIO(many_modules) {
   modules[1] = load_copy(1);
   for (int copy = 0; copy < kCopies; ++copy)
     if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
+}
+
+/* The C++ library comes and goes with the only C++ module, and must give back all that it took each time. The
+   first round leaves the debug records' table, which stays with the heap. */
+TEST(a_cxx_module_leaves_the_heap_as_it_was) {
+  char name[400];
+  sprintf(name, "%s\\startup\\cxx_plugin.dll", getenv("TEST_BUILD"));
+  _HeapStats first, after;
+  for (int round = 0; round < 4; ++round) {
+    HostModule module = 0;
+    void* allocate_twice;
+    if (!CHECK_EQ(_SysLoadModule(name, &module), 0)) return;
+    CHECK(!_SysGetProcAddr(module, "allocate_twice", &allocate_twice) &&
+          ((int (*)(void))allocate_twice)() == 42);
+    CHECK_EQ(_SysFreeModule(module), 0);
+    _ustats(_reg_heap, round ? &after : &first);
+    if (round) CHECK_EQ(after.used, first.used);
+  }
 }
 
 SCENARIO(modules) {
