@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "io/sys_path.h"
+
 namespace {
 
 constexpr unsigned kLargestRecord = 32760, kLargestVariableRecord = 32756;
@@ -172,9 +174,15 @@ int parse_definition(Scanner text, _DDOptions& options, bool with_options) {
   return with_options && !text.at_end() ? parse_option_list(text, options) : 0;
 }
 
+// Blanks that end a plain name are dropped, unless a file has them: that file, and no other, is the one
+// named.
+size_t plain_name_length(const char* name) {
+  size_t length = strlen(name), trimmed = without_trailing_space(name, length);
+  return trimmed == length || _SysFileExist(name) == HOST_OK ? length : trimmed;
+}
+
 int resolve(const char* name, _DDOptions& options, bool with_options) {
-  if (!Scanner(name).take_word("dd:"))
-    return copy_name(options.file_name, name, without_trailing_space(name, strlen(name)));
+  if (!Scanner(name).take_word("dd:")) return copy_name(options.file_name, name, plain_name_length(name));
   if (int error = copy_name(options.dd_name, name, strlen(name))) return error;
   const char* definition = getenv(name);
   return definition ? parse_definition(Scanner(definition), options, with_options) : ERT_BADNAME;

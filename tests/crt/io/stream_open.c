@@ -96,6 +96,13 @@ TEST(dd_names) {
   CHECK_EQ(buffer_size("dd:out", "w,blksize=10"), 10);
   CHECK_EQ(buffer_size("trimmed \t", "w"), 4096);
   CHECK(exists("trimmed"));
+  /* Blanks that end a name are its own where a file has them: another file must not stand in for that one. */
+  write_file("blank", "other", 5);
+  write_file("blank ", "mine", 4);
+  FILE* stream = fopen("blank ", "r");
+  CHECK(stream && fgetc(stream) == 'm' && fclose(stream) == 0);
+  CHECK(remove("blank ") == 0 && !exists("blank "));
+  CHECK_STR(read_file("blank", NULL), "other");
   CHECK_EQ(buffer_size("", "w"), -ERT_BADNAME);
   CHECK_EQ(buffer_size("missing", "r+"), -ERT_NOTFOUND);
   CHECK_EQ(buffer_size("no/folder", "w"), -ERT_HOSTERR);
