@@ -22,6 +22,7 @@ unsigned exiting_thread;  // the first to call exit; 0 before
 // The first caller runs the exit list, whose functions may call exit again. Another thread that calls it
 // meanwhile waits until the end of the process stops it.
 extern "C" void exit(int code) {
+  hand_on_exit(code);
   unsigned self = HostThread.id, first = 0;
   if (!__atomic_compare_exchange_n(&exiting_thread, &first, self, false, __ATOMIC_SEQ_CST,
                                    __ATOMIC_SEQ_CST) &&

@@ -4,7 +4,27 @@
 
 extern "C" [[gnu::weak]] HostLibraryEntry _DLL_InitTerm;
 
-void finish() { __run_exit_list(&own_exit_list); }
+// Missing in a program that was not built with this start-up; its exit functions are then out of reach.
+extern "C" [[gnu::weak, gnu::visibility("default")]] void program_exit(int code) asm("__qel_program_exit");
+
+namespace {
+
+bool attached;              // by the host, whose end of the process runs the exit list from then on
+unsigned finishing_thread;  // runs the exit list; 0 before
+
+}  // namespace
+
+void hand_on_exit(int code) {
+  // The list runs here while the module is still being started, since the end of the process would not run
+  // it, and so does the rest of the list when one of its functions calls exit.
+  if (!attached || finishing_thread == HostThread.id) finish();
+  if (program_exit) program_exit(code);
+}
+
+void finish() {
+  finishing_thread = HostThread.id;
+  __run_exit_list(&own_exit_list);
+}
 
 namespace {
 
@@ -22,7 +42,10 @@ unsigned module_entry(HostModule module, unsigned reason) {
 
 // This object is linked last, so that these come after the module's own constructors and before its
 // destructors.
-[[gnu::constructor]] void attach() { HostAttachLibrary(module_entry); }
+[[gnu::constructor]] void attach() {
+  HostAttachLibrary(module_entry);
+  attached = true;
+}
 [[gnu::destructor]] void detach() { HostDetachLibrary(module_entry); }
 
 }  // namespace

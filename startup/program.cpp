@@ -8,6 +8,12 @@ extern "C" Function __init_array_start[], __init_array_end[], __fini_array_start
 
 extern "C" [[gnu::visibility("default")]] int program_main(int, char**, char**) asm("main");
 
+void hand_on_exit(int) {}
+
+// The exit of the whole process, which each module's exit calls: the one name that a program shows them.
+extern "C" [[gnu::visibility("default"), noreturn]] void program_exit(int code) asm("__qel_program_exit");
+void program_exit(int code) { exit(code); }
+
 void finish() {
   static Function* destructor = __fini_array_end;  // one of them may call exit
   __run_exit_list(&own_exit_list);

@@ -107,13 +107,26 @@ static HostModule load_plugin(HostError expected) {
   return module;
 }
 
-static void register_everywhere(void) {
+static HostModule register_everywhere(void) {
   _atexit(say_library, NULL);
   atexit(say_first), atexit(say_second);
-  load_plugin(HOST_OK);
+  return load_plugin(HOST_OK);
 }
 
 SCENARIO(exit) { register_everywhere(), exit(6); }
+
+/* The same end, when the module calls exit. */
+SCENARIO(exit_in_a_module) {
+  void* leave = NULL;
+  CHECK_EQ(_SysGetProcAddr(register_everywhere(), "leave", &leave), 0);
+  ((void (*)(int))leave)(6);
+}
+
+/* Before the host has attached the module, its exit list runs first. */
+SCENARIO(exit_in_a_module_that_starts) {
+  _putenv("EXIT_AT_START=1");
+  register_everywhere();
+}
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 

@@ -12,7 +12,11 @@ unsigned _DLL_InitTerm(HostModule module, unsigned reason) {
   return module && !getenv("REFUSE");
 }
 
-__attribute__((constructor)) static void construct(void) { atexit(at_exit); }
+__attribute__((constructor)) static void construct(void) {
+  atexit(at_exit);
+  if (getenv("EXIT_AT_START")) exit(9);
+}
 
 int twice(int value) { return 2 * value; }
+void leave(int code) { exit(code); }
 extern int __ordinal_7(int) __attribute__((alias("twice")));
