@@ -192,14 +192,15 @@ class SystemValues {
 }  // namespace
 
 void end_process(unsigned code) {
-  // A library that ends the process while it is being detached has the last word.
+  // A library that ends the process while it is being detached has the last word, but the older libraries are
+  // detached all the same: they still have output to flush. After an abnormal end they return at once.
   static __thread bool ending __attribute__((tls_model("initial-exec")));
   if (!ending) {
     ending = true;
     stop_other_threads();
     restore_terminal();  // from here on, a signal from outside ends the process at once
-    detach_libraries();
   }
+  detach_libraries();
   restore_terminal();
   close_shared_memory();
   close_shared_events();

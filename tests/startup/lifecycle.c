@@ -127,6 +127,14 @@ SCENARIO(exit_in_a_module_that_starts) {
   _putenv("EXIT_AT_START=1");
   register_everywhere();
 }
+
+/* An exit function of the module that calls exit as the end detaches it: the libraries still flush. */
+SCENARIO(exit_in_an_exit_function_of_a_module) {
+  _putenv("EXIT_AGAIN=1");
+  printf(" flushed");
+  register_everywhere(), exit(6);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 

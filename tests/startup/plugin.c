@@ -5,7 +5,10 @@
 #include <string.h>
 
 static void tell(const char* text) { _write(1, text, strlen(text)); }
-static void at_exit(void) { tell("module-exit "); }
+static void at_exit(void) {
+  tell("module-exit ");
+  if (getenv("EXIT_AGAIN")) exit(8);
+}
 
 unsigned _DLL_InitTerm(HostModule module, unsigned reason) {
   tell(reason == HOST_ATTACH ? "attach " : "detach ");
