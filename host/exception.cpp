@@ -54,6 +54,7 @@ struct Delivery : HostExceptionRegistration {
     if (report->flags & HOST_REPORT_UNWINDING && !(report->flags & HOST_REPORT_EXIT_UNWIND)) {
       auto* delivery = static_cast<Delivery*>(record);
       thread_state.handling = delivery->outer;
+      thread_state.keeps_input = false;   // a service that kept input is left as well
       HostUnsetExceptionHandler(record);  // a waiting signal arrives as soon as the mask allows
       change_mask(SIG_SETMASK, delivery->mask);
     }
@@ -137,7 +138,7 @@ void on_process_signal(int signal, siginfo_t*, void* state) {
     if (entry.signal == signal) report.parameters[0] = entry.kind;
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
-  if (holds_read_bytes(context)) report.parameters[1] = HOST_SIGNAL_DATA_MOVED;
+  if (thread_state.keeps_input || holds_read_bytes(context)) report.parameters[1] = HOST_SIGNAL_DATA_MOVED;
   deliver(report, context, interrupted);
 }
 

@@ -64,8 +64,6 @@ pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;  // guards the next two
 HostKey waiting;
 int byte_after_escape = kNoByte;
 
-bool is_key(HostKey key) { return key.character || key.scan; }
-
 uint8_t scan_of(uint8_t c) {
   for (auto [first_scan, plain, shifted] : kRows)
     for (unsigned i = 0; plain[i]; ++i)
@@ -144,10 +142,16 @@ HostError poll_key(HostKey* key, bool take) {
 
 HostError HostKeyboardPeek(HostKey* key) { return poll_key(key, false); }
 
+HostError take_key(HostKey* key) { return poll_key(key, true); }
+
+void wait_for_input() {
+  pollfd input = {find_terminal(), POLLIN, 0};
+  system_call(SYS_poll, &input, 1, -1);
+}
+
 HostError HostKeyboardCharIn(HostKey* key) {
   for (;;) {
-    if (HostError error = poll_key(key, true); error || is_key(*key)) return error;
-    pollfd input = {find_terminal(), POLLIN, 0};
-    system_call(SYS_poll, &input, 1, -1);
+    if (HostError error = take_key(key); error || is_key(*key)) return error;
+    wait_for_input();
   }
 }

@@ -4,6 +4,7 @@
 
 #include "keyboard.h"
 #include "terminal.h"
+#include "thread.h"
 
 namespace {
 
@@ -119,11 +120,25 @@ HostError HostScreenWriteTty(const char* text, unsigned short length) {
   return terminal < 0 ? HOST_ERROR_NOT_READY : HostWrite(terminal, text, length, &count);
 }
 
+// A signal before Enter may end the call, and the line with it. Enter is taken with the line kept (see
+// KeptInput), so that a signal which comes with it or during the echo leaves the line to the caller.
 HostError HostKeyboardStringIn(char* buffer, unsigned short* length) {
   LineEditor line(buffer, *length);
-  for (HostKey key;; line.press(key)) {
-    if (HostError error = HostKeyboardCharIn(&key)) return error;
-    if (key.character == '\r') break;
+  KeptInput kept;
+  for (;;) {
+    HostKey key;
+    {
+      SystemScope scope;
+      if (HostError error = take_key(&key)) return error;
+      if (key.character == '\r') {
+        kept.begin();
+        break;
+      }
+    }
+    if (is_key(key))
+      line.press(key);
+    else
+      wait_for_input();
   }
   *length = line.length();
   return HostScreenWriteTty("\r\n", 2);

@@ -18,10 +18,27 @@ struct ThreadState {
   unsigned held_signals;          // a bit for each Linux signal that arrived inside one
   HostExceptionReport* handling;  // the innermost fault or signal being delivered
   uintptr_t stack_low, stack_high;
-  bool posted;  // an event since the thread last slept: see give_way
+  bool posted;       // an event since the thread last slept: see give_way
+  bool keeps_input;  // see KeptInput
 };
 
 extern __thread ThreadState thread_state __attribute__((tls_model("initial-exec")));
+
+// Once begun, the thread holds input that only the service's return can deliver, such as a line whose Enter
+// it has taken, and Ctrl-C, Ctrl-Break and kill are reported with HOST_SIGNAL_DATA_MOVED until the end of
+// the scope, or until a handler jumps out of the delivery of a signal or fault. Begin it inside the
+// SystemScope that takes the input, so that a signal held back meanwhile is reported so too.
+class KeptInput {
+ public:
+  KeptInput() : outer_(thread_state.keeps_input) {}
+  KeptInput(const KeptInput&) = delete;
+  ~KeptInput() { thread_state.keeps_input = outer_; }
+
+  void begin() { thread_state.keeps_input = true; }
+
+ private:
+  bool outer_;
+};
 
 void adopt_first_thread(pid_t process_id);
 void install_fault_handlers();

@@ -23,8 +23,14 @@ HostError _getch_core(_KeyInfo* key) {
   return error;
 }
 
+// The host keeps a signal that comes once Enter is taken from ending the call, so a finished line is
+// delivered and the signal waits for the console function's return. The line is edited in the caller's
+// buffer, so that nothing is left to do between the host's return and the end of the wait.
 HostError _cgets_core(char* buffer, unsigned* length) {
-  return interruptible_wait([=] { return _SysKbdStringIn(buffer, length); });
+  unsigned short count = *length;
+  HostError error = interruptible_wait([&] { return HostKeyboardStringIn(buffer, &count); });
+  if (!error) *length = count;
+  return error;
 }
 
 int take(int byte, unsigned& count) {

@@ -258,7 +258,8 @@ void* HostSelectorToFlat(unsigned __far_address);
 #define HOST_EXC_SIGNAL 0xC0010003u /* parameter 0 is one of HOST_SIGNAL_*, parameter 1 0 or as below */
 
 enum { HOST_SIGNAL_INTERRUPT = 1, HOST_SIGNAL_KILL = 3, HOST_SIGNAL_BREAK = 4 };
-/* The signal came as HostRead took bytes whose count it has yet to store: a jump out now would lose them. */
+/* The signal came as HostRead took bytes whose count it has yet to store, or once HostKeyboardStringIn has
+ * taken the Enter of a line that it has yet to return: a jump out now would lose them. */
 enum { HOST_SIGNAL_DATA_MOVED = 1 };
 
 enum {
@@ -495,7 +496,8 @@ typedef struct HostKey {
 HostError HostKeyboardCharIn(HostKey* __key);
 /* Leaves the key waiting. When there is none, both codes are 0. */
 HostError HostKeyboardPeek(HostKey* __key);
-/* Lets the user edit a line of at most `*length` bytes, then stores its length. There is no terminator. */
+/* Lets the user edit a line of at most `*length` bytes, then stores its length. There is no terminator. A
+ * signal after Enter is reported with HOST_SIGNAL_DATA_MOVED. */
 HostError HostKeyboardStringIn(char* __buffer, unsigned short* __length);
 HostError HostScreenWriteTty(const char* __text, unsigned short __length);
 

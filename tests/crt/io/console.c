@@ -3,6 +3,7 @@
 #include <io.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 enum { kLinuxOpen = 5, kLinuxKill = 37, kLinuxIoctl = 54, kLinuxSetsid = 66, kLinuxPoll = 168 };
 enum { kReadWrite = 2, kNotControlling = 0x100, kCloseOnStart = 0x80000 };
 enum { kGetMode = 0x5401, kSetMode = 0x5402, kGetNumber = 0x80045430, kSetLock = 0x40045431 };
+enum { kUnreadCount = 0x541B };
 enum { kUtf8Input = 0x4000, kLinesAndEcho = 0x0A };
 
 typedef struct {
@@ -69,6 +71,13 @@ static void see(const char* expected) {
 }
 
 static void type(const char* keys) { _write(user, keys, strlen(keys)); }
+
+static void let_child_take_the_keys(void) {
+  for (int unread = 1, looks = 0; unread && looks < 3000; ++looks) {
+    _SysSleep(1);
+    linux_call(kLinuxIoctl, terminal, kUnreadCount, (long)&unread);
+  }
+}
 
 static void let_child_fall_asleep(void) {
   char name[32], status[64];
@@ -189,6 +198,70 @@ TEST(ctrl_c) {
     type("\003");
   }
   finish(99 << 8);
+}
+
+SCENARIO(keeps_a_finished_line) {
+  char line[16] = {5};
+  attach();
+  signal(SIGINT, on_interrupt);
+  prompt();
+  CHECK_STR(_cgets(line), "ab");
+  CHECK_EQ(interruptions, 1);
+}
+
+/* Ctrl-S stops the terminal's output, so the echo of Enter waits, and the Ctrl-C comes meanwhile; Ctrl-Q lets
+ * the echo go on. The Ctrl-C is sent rather than typed, which would start the output again. */
+TEST(ctrl_c_after_enter) {
+  start("keeps_a_finished_line");
+  see(">");
+  type("ab");
+  see("ab");
+  type("\023\r");
+  let_child_take_the_keys();
+  let_child_fall_asleep();
+  linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
+  type("\021");
+  see("\r\r\n!");
+  finish(0);
+}
+
+static jmp_buf left;
+
+static void leave(int signal_number) {
+  (void)signal_number;
+  longjmp(left, 1);
+}
+
+/* Nothing holds the Ctrl-C back, so the handler runs during the echo and jumps out of the read. */
+SCENARIO(leaves_a_finished_line) {
+  char line[256];
+  unsigned length = 5;
+  attach();
+  signal(SIGINT, leave);
+  prompt();
+  if (!setjmp(left)) _SysKbdStringIn(line, &length);
+  signal(SIGINT, on_interrupt);
+  prompt();
+  CHECK(_getch() == -1 && interruptions == 1);
+}
+
+/* A later Ctrl-C still ends a wait. The key typed at the end frees a child that waits on. */
+TEST(a_jump_out_after_enter) {
+  start("leaves_a_finished_line");
+  see(">");
+  type("ab");
+  see("ab");
+  type("\023\r");
+  let_child_take_the_keys();
+  let_child_fall_asleep();
+  linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
+  type("\021");
+  see(">");
+  let_child_fall_asleep();
+  linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
+  see("!");
+  type("k");
+  finish(0);
 }
 
 SCENARIO(shares_the_terminal) {
