@@ -136,9 +136,32 @@ void discard(Child* child) {
   free(child);
 }
 
+// A tree that has hung up stays so, and counts as ended without its reading end too. Closed here, the ends do
+// not pile up, one for each child that nobody waits for, until no handle is left. One poll looks at them all.
+// The caller holds the mutex.
+void close_ended_trees() {
+  nfds_t count = 0;
+  for (Child* child = children; child; child = child->next) count += child->tree >= 0;
+  auto* trees = count ? static_cast<pollfd*>(malloc(count * sizeof(pollfd))) : nullptr;
+  if (!trees) return;
+  pollfd* tree = trees;
+  for (Child* child = children; child; child = child->next)
+    if (child->tree >= 0) *tree++ = {child->tree, 0, 0};
+  if (poll(trees, count, 0) > 0) {
+    tree = trees;
+    for (Child* child = children; child; child = child->next)
+      if (child->tree >= 0 && (tree++)->revents) {
+        close(child->tree);
+        child->tree = -1;
+      }
+  }
+  free(trees);
+}
+
 HostError start_asynchronous(const char* program, const char* arguments, const char* environment,
                              HostResultCodes& codes) {
   SystemScope scope(&mutex);
+  close_ended_trees();
   auto* child = static_cast<Child*>(malloc(sizeof(Child)));
   if (!child) return HOST_ERROR_NO_MEMORY;
   int ends[] = {-1, -1};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <share.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -131,6 +132,36 @@ TEST(waiting) {
   int parent = start_shell("(sleep 0.3; echo late > output) & exit 3");
   CHECK(_cwait(&status, parent, WAIT_GRANDCHILD) == parent && status == 3 << 8);
   CHECK_STR(output(), "late\n");
+}
+
+static int open_handles(void) {
+  int count = 0;
+  unsigned mode;
+  for (int handle = 0; handle < 4096; ++handle) count += _SysQueryFHState(handle, &mode) == 0;
+  return count;
+}
+
+/* Leaves its result to be collected. */
+static void wait_for_end(int child) {
+  char name[32], stat[256];
+  sprintf(name, "/proc/%d/stat", child);
+  for (;; _SysSleep(1)) {
+    int handle = _sopen(name, O_RDONLY | O_BINARY, SH_DENYNO), length = _read(handle, stat, sizeof stat - 1);
+    _close(handle);
+    stat[length > 0 ? length : 0] = '\0';
+    const char* state = strrchr(stat, ')');
+    if (!state || state[2] == 'Z') return;
+  }
+}
+
+TEST(children_nobody_waits_for_keep_no_handles) {
+  enum { kChildren = 40 };
+  int children[kChildren], before = open_handles();
+  for (int i = 0; i < kChildren; ++i) children[i] = _spawnl(P_NOWAIT, "/bin/true", "true", NULL);
+  for (int i = 0; i < kChildren; ++i) wait_for_end(children[i]);
+  start_shell("exit 0"); /* the only one that may still run */
+  CHECK(open_handles() <= before + 1);
+  for (int i = 0; i <= kChildren; ++i) _wait(NULL);
 }
 
 static void run_commands(void* failures) {
