@@ -27,7 +27,9 @@ HostError set_times(HostHandle handle, const __utimbuf& times) {
 }
 
 HostError __utime_core(const char* path, const __utimbuf& times) {
-  constexpr unsigned kMode = HOST_ACCESS_WRITE | HOST_DENY_READ_WRITE | HOST_FAIL_ON_ERROR;
+  // A child that another thread starts meanwhile must not take the handle along: the file would stay locked
+  // against every other opener for as long as the child lives.
+  constexpr unsigned kMode = HOST_ACCESS_WRITE | HOST_DENY_READ_WRITE | HOST_FAIL_ON_ERROR | HOST_NO_INHERIT;
   HostHandle handle;
   unsigned action;
   HostError error =

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/utime.h>
 
 #include "check.h"
 
@@ -162,6 +163,20 @@ TEST(children_nobody_waits_for_keep_no_handles) {
   start_shell("exit 0"); /* the only one that may still run */
   CHECK(open_handles() <= before + 1);
   for (int i = 0; i <= kChildren; ++i) _wait(NULL);
+}
+
+/* _utime calls it while it holds the file open. */
+static int utime_handle_inherited = -1;
+HostError HostSetFileInfo(HostHandle handle, unsigned level, const HostFileInfo* info, unsigned size) {
+  (void)handle, (void)level, (void)info, (void)size;
+  utime_handle_inherited = system("ls -l /proc/self/fd | grep -q utime_target") == 0;
+  return HOST_OK;
+}
+
+TEST(a_child_does_not_inherit_the_handle_of_utime) {
+  write_file("utime_target", "", 0);
+  CHECK_EQ(_utime("utime_target", NULL), 0);
+  CHECK_EQ(utime_handle_inherited, 0);
 }
 
 static void run_commands(void* failures) {
