@@ -150,10 +150,13 @@ HostError HostWrite(HostHandle handle, const void* data, unsigned size, unsigned
 HostError HostSetFilePtr(HostHandle handle, long offset, unsigned origin, unsigned* position) {
   if (origin > HOST_FROM_END) return HOST_ERROR_BAD_PARAMETER;
   SystemScope scope;
-  off_t before = origin != HOST_FROM_START && offset > 0 ? lseek(handle, 0, SEEK_CUR) : -1;
+  // A move that fails leaves the handle where it was. Linux moves it all the same when the new position is
+  // beyond what a position holds, which from the end of a file above 2 GiB happens even for a move back.
+  off_t before = origin == HOST_FROM_END ? lseek(handle, 0, SEEK_CUR) : -1;
   off_t result = lseek(handle, offset, origin);
   if (result < 0) return errno == EINVAL ? HOST_ERROR_NEGATIVE_SEEK : last_error();
   if (result > INT_MAX) {
+    if (origin == HOST_FROM_CURRENT) before = result - offset;
     if (before >= 0) lseek(handle, before, SEEK_SET);
     return HOST_ERROR_FILE_TOO_LARGE;
   }

@@ -135,6 +135,31 @@ TEST(positions_and_sizes) {
   CHECK_FAILS(_dup2(0, -1), -1, EBADF);
 }
 
+/* Positions stop at 2 GiB - 1, but a file can grow past it; a move that would end beyond it fails and leaves
+ * the handle where it was. */
+TEST(a_file_beyond_the_largest_position) {
+  int handle = _open("huge", O_RDWR | O_CREAT | O_BINARY, S_IREAD | S_IWRITE);
+  _write(handle, "head", 4);
+  _lseek(handle, 0x7FFFFFFF, SEEK_SET);
+  if (_write(handle, "tail", 4) != 4) skip("the file system holds no file this large");
+  CHECK_FAILS(_lseek(handle, -1, SEEK_CUR), -1, ERT_HOSTERR);
+  char text[6] = "";
+  CHECK(_write(handle, "!", 1) == 1 && _lseek(handle, 0x7FFFFFFF, SEEK_SET) == 0x7FFFFFFF);
+  CHECK(_read(handle, text, 5) == 5 && strcmp(text, "tail!") == 0);
+  CHECK_EQ(_lseek(handle, 2, SEEK_SET), 2);
+  CHECK_FAILS(_lseek(handle, 0, SEEK_END), -1, ERT_HOSTERR);
+  CHECK_EQ(_doserrno, HOST_ERROR_FILE_TOO_LARGE);
+  CHECK_FAILS(_lseek(handle, -1, SEEK_END), -1, ERT_HOSTERR);
+  CHECK_EQ(_tell(handle), 2);
+  _close(handle);
+
+  /* Opening text for update looks at the last byte, which lies beyond reach here. */
+  handle = _open("huge", O_RDWR | O_TEXT);
+  CHECK(_read(handle, text, 4) == 4 && strncmp(text, "head", 4) == 0);
+  _close(handle);
+  remove("huge");
+}
+
 TEST(devices) {
   int handle = _open("/dev/full", O_WRONLY | O_APPEND);
   CHECK(_isatty(handle) && _get_handle_flags(handle) & HF_NOSEEK);
