@@ -1,4 +1,5 @@
 // Writing bytes to a stream. Output that the host refuses is dropped, so no byte is ever written twice.
+#include <limits.h>
 #include <qel/sys.h>
 #include <string.h>
 
@@ -95,10 +96,11 @@ size_t write_bytes(FILE* stream, const void* data, size_t size) {
   return done;
 }
 
-// Gives the length of the text, or EOF.
+// Gives the length of the text, or EOF. A text longer than an int holds counts as INT_MAX: success is never
+// negative.
 int _puts_core(FILE* stream, const char* text) {
   size_t length = strlen(text);
-  return write_bytes(stream, text, length) == length ? length : EOF;
+  return write_bytes(stream, text, length) == length ? min<size_t>(length, INT_MAX) : EOF;
 }
 
 }  // namespace
@@ -181,5 +183,5 @@ extern "C" int puts(const char* text) {
   StreamLock lock(stream, "puts");
   if (!lock || !may_write(stream) || !text) return EOF;
   int length = _puts_core(stream, text);
-  return length == EOF || _putbyte_stream('\n', stream) == EOF ? EOF : length + 1;
+  return length == EOF || _putbyte_stream('\n', stream) == EOF ? EOF : length + (length < INT_MAX);
 }

@@ -2,6 +2,7 @@
 #include <io.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -73,6 +74,28 @@ TEST(sizes_and_positions_do_not_wrap) {
   CHECK(CHECK_FAILS(fseek(stream, LONG_MAX, SEEK_END), 1, ERT_SEEKRANGE) && cleared(stream));
   CHECK(CHECK_FAILS(fseek(stream, -4, SEEK_END), 1, ERT_SEEKRANGE) && cleared(stream));
   CHECK(CHECK_FAILS(fseek(stream, 0, 3), 1, ERT_SEEKRANGE) && !cleared(stream));
+}
+
+/* The count of a text above 2 GiB does not fit the result, which still says success. */
+TEST(a_text_longer_than_an_int_counts_as_written) {
+  size_t lengths[] = {0x80000000, 0x7FFFFFFF};
+  char* text = malloc(lengths[0] + 1);
+  if (!text) skip("no room for the text");
+  memset(text, 'x', lengths[0]);
+  FILE* sink = fopen("/dev/null", "wb");
+  int saved = _dup(1);
+  _dup2(_fileno(sink), 1);
+  setvbuf(sink, NULL, _IONBF, 0);
+  setvbuf(stdout, NULL, _IONBF, 0);
+  for (size_t i = 0; i < COUNT_OF(lengths); ++i) {
+    text[lengths[i]] = '\0';
+    CHECK_EQ(fputs(text, sink), INT_MAX);
+    CHECK_EQ(puts(text), INT_MAX);
+  }
+  _dup2(saved, 1);
+  _close(saved);
+  fclose(sink);
+  free(text);
 }
 
 TEST(a_failed_seek_has_flushed) {
