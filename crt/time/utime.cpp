@@ -20,7 +20,9 @@ bool pack_time(double time, HostFileTime& stamp) {
 
 HostError set_times(HostHandle handle, const __utimbuf& times) {
   HostFileInfo info;
-  if (HostError error = HostQueryFileInfo(handle, HOST_INFO_STANDARD, &info, sizeof info)) return error;
+  // The sizes of a file above 2 GiB do not fit the record, but its times are there.
+  HostError error = HostQueryFileInfo(handle, HOST_INFO_STANDARD, &info, sizeof info);
+  if (error && error != HOST_ERROR_FILE_TOO_LARGE) return error;
   if (!pack_time(times.actime, info.accessed) || !pack_time(times.modtime, info.written))
     return HOST_ERROR_BAD_PARAMETER;
   return HostSetFileInfo(handle, HOST_INFO_STANDARD, &info, sizeof info);

@@ -1,6 +1,8 @@
 /* File times, and a clock that the test sets. */
+#include <fcntl.h>
 #include <io.h>
 #include <qel/host.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/timeb.h>
@@ -41,6 +43,17 @@ TEST(a_file_gets_the_true_time_in_every_zone) {
     CHECK(_stat("file", &status) == 0 && status.st_atime == times.actime && status.st_mtime == times.modtime);
   }
   CHECK_STR(read_file("file", NULL), "x");
+}
+
+TEST(a_file_above_2_gib_gets_its_times) {
+  int handle = _open("huge", O_WRONLY | O_CREAT | O_BINARY, S_IREAD | S_IWRITE);
+  _lseek(handle, 0x7FFFFFFF, SEEK_SET);
+  int grown = _write(handle, "xy", 2) == 2;
+  _close(handle);
+  if (!grown) skip("the file system holds no file this large");
+  CHECK_EQ(_utime("huge", &(struct utimbuf){946746000, 962467200}), 0);
+  CHECK_EQ(linux_modification_time("huge"), 962467200);
+  remove("huge");
 }
 
 TEST(failures) {
