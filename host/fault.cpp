@@ -61,6 +61,11 @@ unsigned protection_exception(const HostContext& context) {
 bool is_stack_overflow(uintptr_t address, const HostContext& context) {
   constexpr unsigned kLargestFrame = 64 << 20;
   if (address == context.eip || address >= thread_state.stack_high) return false;
+  // A stack without a floor ends where it meets other memory: at the stack pointer, or in the frame above it.
+  uintptr_t below_top = context.esp - HOST_PAGE_SIZE;
+  if (thread_state.stack_unbounded && address >= below_top &&
+      address - below_top < HOST_PAGE_SIZE + kLargestFrame)
+    return true;
   uintptr_t low = thread_state.stack_low;
   if (address >= low - kStackGuardSize) return true;
   // One large frame can carry the stack pointer right across the guard.

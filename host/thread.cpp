@@ -196,7 +196,8 @@ void adopt_first_thread(pid_t process_id) {
   rlimit limit;
   getrlimit(RLIMIT_STACK, &limit);
   // The emulator then gives a stack of the usual size, and maps other memory right below it.
-  if (limit.rlim_cur == RLIM_INFINITY) limit.rlim_cur = kUsualStack;
+  bool unbounded = limit.rlim_cur == RLIM_INFINITY;
+  if (unbounded) limit.rlim_cur = kUsualStack;
   first_thread.id = last_id = HOST_FIRST_THREAD;
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   uintptr_t stack_high = uintptr_t(__builtin_frame_address(0));
@@ -204,6 +205,7 @@ void adopt_first_thread(pid_t process_id) {
     first_thread.stack_size = stack_high - low;
   threads = &first_thread;
   become(&first_thread, stack_high, process_id);  // Linux gives both one id
+  thread_state.stack_unbounded = unbounded && !is_emulated();
   first_thread.fault_stack = map_fault_stack();
   install_fault_stack(first_thread.fault_stack);
 }

@@ -218,6 +218,17 @@ static void recurse(void* previous) {
 
 SCENARIO(stack_overflow) { recurse(NULL); }
 SCENARIO(stack_overflow_in_a_thread) { _SysWaitThread(_beginthread(recurse, NULL, 0, NULL)); }
+
+/* Under no limit the stack grows until it meets other memory: a page 16 MiB below it, not gigabytes. */
+SCENARIO(stack_overflow_onto_other_memory) {
+  enum { kOldMmap = 90, kRead = 1, kPrivateAnonymous = 0x22, kFixedNoReplace = 0x100000, kPage = 4096 };
+  char here;
+  long arguments[6] = {((long)&here - (16L << 20)) & -kPage, kPage, kRead,
+                       kPrivateAnonymous | kFixedNoReplace,  -1,    0};
+  linux_call(kOldMmap, (long)arguments, 0, 0);
+  recurse(NULL);
+}
+SCENARIO(null_pointer_write) { *(volatile int*)NULL = 1; }
 SCENARIO(ctrl_c) { send_linux_signal(LINUX_CTRL_C), _SysSleep(2000); }
 SCENARIO(raise_segv) { raise(SIGSEGV); }
 SCENARIO(abort_with_a_handler) { signal(SIGABRT, HANDLER(note)), abort(); }
