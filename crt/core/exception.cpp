@@ -54,7 +54,10 @@ bool _xcpt_to_signal(Fault fault, HostContext& context) {
   if (fault.number == HOST_EXC_FLOAT_STACK && context.flags & HOST_CONTEXT_FLOAT &&
       context.fpu.status & kStatusC1)
     fault.subcode = FPX_STACKOVERFLOW;
-  if (!fault.signal || !_call_signal_handler(fault.signal, fault.subcode, true, &context)) return false;
+  if (!fault.signal) return false;
+  // Going on after one of these meets the same fault again, for ever: ignoring it leaves it to the report.
+  if (fault.message && _signal_ignored(fault.signal)) return false;
+  if (!_call_signal_handler(fault.signal, fault.subcode, true, &context)) return false;
 
   // These two leave a good result behind, so the program can go on once their cause is cleared.
   if (fault.number == HOST_EXC_FLOAT_INEXACT) context.fpu.status &= ~kStatusExceptions;

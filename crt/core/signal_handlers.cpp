@@ -56,6 +56,11 @@ bool _call_signal_handler(int number, int subcode, bool from_exception, HostCont
   return true;
 }
 
+bool _signal_ignored(int number) {
+  _SignalHandler* slot = handler_slot(number);
+  return slot && *slot == SIG_IGN;
+}
+
 extern "C" _SignalHandler signal(int number, _SignalHandler handler) {
   if (!is_signal(number)) return fail(ERT_INVAL, SIG_ERR);
   if (!handler_slot(number)) {

@@ -205,6 +205,14 @@ SCENARIO(unhandled_fault) {
 SCENARIO(fault_in_a_handler) { signal(SIGILL, HANDLER(divide)), undefined(); }
 SCENARIO(handler_returns_to_its_fault) { signal(SIGSEGV, HANDLER(note)), touch_nothing(); }
 
+/* An overflow trap lets the program go on; a fault would come back for ever. */
+SCENARIO(ignored_faults) {
+  signal(SIGFPE, SIG_IGN), signal(SIGSEGV, SIG_IGN);
+  __asm__ volatile("movl $0x7FFFFFFF, %%eax; addl %%eax, %%eax; into" ::: "eax", "cc");
+  say("past the overflow\n");
+  touch_nothing();
+}
+
 SCENARIO(raised_fault) {
   HostExceptionReport report = {HOST_EXC_BAD_STACK};
   HostRaiseException(&report);
