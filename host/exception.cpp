@@ -44,11 +44,14 @@ void change_mask(int how, const void* signals, sigset_t* before = nullptr) {
   system_call(SYS_rt_sigprocmask, how, signals, before, sizeof(uint64_t));
 }
 
+void change_fault_stack(const stack_t& stack) { system_call(SYS_sigaltstack, &stack, nullptr); }
+
 // Stands on the chain while a Linux signal is being handled. If a handler jumps out there is no return
 // from the signal, so the unwind does what that return would have done.
 struct Delivery : HostExceptionRegistration {
   HostExceptionReport* outer;
   const sigset_t* mask;
+  const stack_t* fault_stack;  // to give back whole, when a fault left it for the stack that it interrupted
 
   static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
     if (report->flags & HOST_REPORT_UNWINDING && !(report->flags & HOST_REPORT_EXIT_UNWIND)) {
@@ -56,6 +59,7 @@ struct Delivery : HostExceptionRegistration {
       thread_state.handling = delivery->outer;
       thread_state.keeps_input = false;   // a service that kept input is left as well
       HostUnsetExceptionHandler(record);  // a waiting signal arrives as soon as the mask allows
+      if (delivery->fault_stack) change_fault_stack(*delivery->fault_stack);
       change_mask(SIG_SETMASK, delivery->mask);
     }
     return HOST_CONTINUE_SEARCH;
@@ -63,10 +67,11 @@ struct Delivery : HostExceptionRegistration {
 };
 
 // Returns only when a handler lets the thread go on. `mask` is the signal mask to go back to.
-void insist(HostExceptionReport& report, HostContext& context, const sigset_t& mask) {
+void insist(HostExceptionReport& report, HostContext& context, const sigset_t& mask,
+            const stack_t* fault_stack = nullptr) {
   report.nested = thread_state.handling;
   if (report.nested) report.flags |= HOST_REPORT_NESTED;
-  Delivery delivery = {{nullptr, Delivery::on_unwind}, report.nested, &mask};
+  Delivery delivery = {{nullptr, Delivery::on_unwind}, report.nested, &mask, fault_stack};
   HostSetExceptionHandler(&delivery);
   thread_state.handling = &report;
   if (!dispatch(report, context)) take_default_action(report);
@@ -74,12 +79,13 @@ void insist(HostExceptionReport& report, HostContext& context, const sigset_t& m
   HostUnsetExceptionHandler(&delivery);
 }
 
-void deliver(HostExceptionReport report, HostContext& context, ucontext_t& interrupted) {
+void deliver(HostExceptionReport report, HostContext& context, ucontext_t& interrupted,
+             const stack_t* fault_stack = nullptr) {
   report.address = reinterpret_cast<void*>(context.eip);
   int system_errno = errno;
   unsigned system_depth = thread_state.system_depth;  // not 0 when a service faults on a bad argument
   thread_state.system_depth = 0;
-  insist(report, context, interrupted.uc_sigmask);
+  insist(report, context, interrupted.uc_sigmask, fault_stack);
   thread_state.system_depth = system_depth;
   errno = system_errno;
   restore_context(context, interrupted.uc_mcontext);
@@ -100,12 +106,65 @@ HostContext enter_handler(const ucontext_t& interrupted) {
   return context;
 }
 
+// Calls `function(argument)` with the stack pointer below `top`.
+[[gnu::noinline]] void call_on_stack(uintptr_t top, void (*function)(void*), void* argument) {
+  asm volatile(
+      "movl %%esp, %%esi\n\t"
+      "movl %0, %%esp\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $12, %%esp\n\t"
+      "pushl %2\n\t"
+      "call *%1\n\t"
+      "movl %%esi, %%esp"
+      : "+a"(top), "+d"(function), "+c"(argument)
+      :
+      : "esi", "memory", "cc");
+}
+
+struct Fault {
+  HostExceptionReport report;
+  HostContext& context;
+  ucontext_t& interrupted;
+  uintptr_t in_use;  // the fault stack from here up holds this delivery
+};
+
+// A handler then has the room of its thread's stack, and below this delivery the fault stack stays free for
+// an overflow inside the handler. The kernel lets a thread change its fault stack only while it is elsewhere.
+void deliver_on_interrupted_stack(void* data) {
+  constexpr uintptr_t kMargin = 256;
+  auto& fault = *static_cast<Fault*>(data);
+  stack_t whole, rest;
+  system_call(SYS_sigaltstack, nullptr, &whole);
+  rest = whole;
+  rest.ss_size = fault.in_use - kMargin - uintptr_t(whole.ss_sp);
+  change_fault_stack(rest);
+  deliver(fault.report, fault.context, fault.interrupted, &whole);
+  change_fault_stack(whole);
+}
+
+// Only an overflow needs the fault stack; any other fault is handled where it happened, as the other
+// signals are. A stack of 16-bit code, one that is nearly used up or one that is not the thread's own cannot
+// take the handler. The thread's stack begins a little above the top that its start noted.
+bool handle_where_interrupted(const HostExceptionReport& report, const HostContext& context) {
+  constexpr uintptr_t kLeastRoom = 2 * kStackGuardSize;
+  if (report.number == HOST_EXC_STACK_OVERFLOW || stack_flag) return false;
+  uintptr_t height = context.esp - thread_state.stack_low;
+  if (height < kLeastRoom || height > thread_state.stack_high - thread_state.stack_low + kStackGuardSize)
+    return false;
+  stack_t current;
+  return system_call(SYS_sigaltstack, nullptr, &current) == 0 && current.ss_flags & SS_ONSTACK;
+}
+
 void on_fault(int, siginfo_t* info, void* state) {
   constexpr unsigned kAlignmentCheck = 0x40000;
+  constexpr unsigned kSkipped = 128;  // below the stack pointer, which the interrupted code does not own
   __builtin_ia32_writeeflags_u32(__builtin_ia32_readeflags_u32() & ~kAlignmentCheck);
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
-  deliver(describe_fault(*info, context), context, interrupted);
+  HostExceptionReport report = describe_fault(*info, context);
+  if (!handle_where_interrupted(report, context)) return deliver(report, context, interrupted);
+  Fault fault = {report, context, interrupted, uintptr_t(__builtin_frame_address(0))};
+  call_on_stack(context.esp - kSkipped, deliver_on_interrupted_stack, &fault);
 }
 
 bool held_back(int signal) {

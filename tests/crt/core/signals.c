@@ -75,6 +75,21 @@ TEST(a_handler_can_jump_out_of_each_fault) {
   _fpreset();
 }
 
+/* More than the stack on which a fault reaches the library. */
+static void spend_and_jump(void) {
+  enum { kPage = 4096 };
+  volatile char room[512 * 1024];
+  for (size_t i = sizeof room; i > 0; i -= kPage) room[i - 1] = 1;
+  longjmp(recovery, 1);
+}
+
+TEST(a_fault_handler_has_the_room_of_its_threads_stack) {
+  for (volatile int round = 0; round < 2; ++round) {
+    signal(SIGSEGV, HANDLER(spend_and_jump));
+    CHECK(setjmp(recovery) || (touch_nothing(), 0));
+  }
+}
+
 static void step_over(int number, int subcode, HostContext* context) {
   (void)number, (void)subcode;
   context->eip += 2;
@@ -236,6 +251,7 @@ SCENARIO(stack_overflow_onto_other_memory) {
   linux_call(kOldMmap, (long)arguments, 0, 0);
   recurse(NULL);
 }
+SCENARIO(stack_overflow_in_a_fault_handler) { signal(SIGSEGV, HANDLER(recurse)), touch_nothing(); }
 SCENARIO(null_pointer_write) { *(volatile int*)NULL = 1; }
 SCENARIO(ctrl_c) { send_linux_signal(LINUX_CTRL_C), _SysSleep(2000); }
 SCENARIO(raise_segv) { raise(SIGSEGV); }
