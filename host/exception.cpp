@@ -125,7 +125,8 @@ struct Fault {
   HostExceptionReport report;
   HostContext& context;
   ucontext_t& interrupted;
-  uintptr_t in_use;  // the fault stack from here up holds this delivery
+  stack_t fault_stack;  // as it was when the fault came
+  uintptr_t in_use;     // the fault stack from here up holds this delivery
 };
 
 // A handler then has the room of its thread's stack, and below this delivery the fault stack stays free for
@@ -133,25 +134,23 @@ struct Fault {
 void deliver_on_interrupted_stack(void* data) {
   constexpr uintptr_t kMargin = 256;
   auto& fault = *static_cast<Fault*>(data);
-  stack_t whole, rest;
-  system_call(SYS_sigaltstack, nullptr, &whole);
-  rest = whole;
-  rest.ss_size = fault.in_use - kMargin - uintptr_t(whole.ss_sp);
+  stack_t rest = fault.fault_stack;
+  rest.ss_size = fault.in_use - kMargin - uintptr_t(rest.ss_sp);
   change_fault_stack(rest);
-  deliver(fault.report, fault.context, fault.interrupted, &whole);
-  change_fault_stack(whole);
+  deliver(fault.report, fault.context, fault.interrupted, &fault.fault_stack);
+  change_fault_stack(fault.fault_stack);
 }
 
 // Only an overflow needs the fault stack; any other fault is handled where it happened, as the other
 // signals are. A stack of 16-bit code, one that is nearly used up or one that is not the thread's own cannot
 // take the handler. The thread's stack begins a little above the top that its start noted.
-bool handle_where_interrupted(const HostExceptionReport& report, const HostContext& context) {
+bool handle_where_interrupted(const HostExceptionReport& report, const HostContext& context,
+                              stack_t& current) {
   constexpr uintptr_t kLeastRoom = 2 * kStackGuardSize;
   if (report.number == HOST_EXC_STACK_OVERFLOW || stack_flag) return false;
   uintptr_t height = context.esp - thread_state.stack_low;
   if (height < kLeastRoom || height > thread_state.stack_high - thread_state.stack_low + kStackGuardSize)
     return false;
-  stack_t current;
   return system_call(SYS_sigaltstack, nullptr, &current) == 0 && current.ss_flags & SS_ONSTACK;
 }
 
@@ -161,9 +160,11 @@ void on_fault(int, siginfo_t* info, void* state) {
   __builtin_ia32_writeeflags_u32(__builtin_ia32_readeflags_u32() & ~kAlignmentCheck);
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
-  HostExceptionReport report = describe_fault(*info, context);
-  if (!handle_where_interrupted(report, context)) return deliver(report, context, interrupted);
-  Fault fault = {report, context, interrupted, uintptr_t(__builtin_frame_address(0))};
+  Fault fault = {
+      describe_fault(*info, context), context, interrupted, {}, uintptr_t(__builtin_frame_address(0))};
+  if (!handle_where_interrupted(fault.report, context, fault.fault_stack))
+    return deliver(fault.report, context, interrupted);
+  fault.fault_stack.ss_flags = 0;  // as it is given back
   call_on_stack(context.esp - kSkipped, deliver_on_interrupted_stack, &fault);
 }
 
