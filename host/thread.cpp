@@ -175,11 +175,11 @@ HostError give_way(bool after_post) {
 }
 
 // The emulator maps the first thread's whole stack at once, and its size need not be the limit's: below the
-// usual 8 MiB it takes 8. The line of its maps that holds the stack tells. Under a limit of 8 MiB or more
-// there is nothing to ask. 0 when it is not known.
-uintptr_t emulated_stack_low(uintptr_t inside, rlim_t limit, rlim_t usual) {
+// usual 8 MiB it takes 8. The line of its maps that holds the stack tells. Only under an unusual limit, below
+// 8 MiB or above the largest stack that is noted, is there anything to ask. 0 when it is not known.
+uintptr_t emulated_stack_low(uintptr_t inside, bool unusual_limit) {
   Mapping stack;
-  return limit < usual && is_emulated() && find_mapping(inside, stack) == HOST_OK ? stack.start : 0;
+  return unusual_limit && is_emulated() && find_mapping(inside, stack) == HOST_OK ? stack.start : 0;
 }
 
 void signal_others() {
@@ -195,14 +195,15 @@ void adopt_first_thread(pid_t process_id) {
   constexpr rlim_t kUsualStack = 8 << 20, kLargestStack = 256 << 20;
   rlimit limit;
   getrlimit(RLIMIT_STACK, &limit);
-  // The emulator then gives a stack of the usual size, and maps other memory right below it.
-  bool unbounded = limit.rlim_cur == RLIM_INFINITY;
-  if (unbounded) limit.rlim_cur = kUsualStack;
+  // Beyond the largest stack that is noted, a stack grows as far as the limit or other memory lets it. The
+  // emulator maps its stack whole: of the usual size when there is no limit, with other memory right below.
+  bool unbounded = limit.rlim_cur > kLargestStack;
+  if (limit.rlim_cur == RLIM_INFINITY) limit.rlim_cur = kUsualStack;
   first_thread.id = last_id = HOST_FIRST_THREAD;
   first_thread.stack_size = limit.rlim_cur < kLargestStack ? limit.rlim_cur : kLargestStack;
   uintptr_t stack_high = uintptr_t(__builtin_frame_address(0));
-  if (uintptr_t low = emulated_stack_low(stack_high, limit.rlim_cur, kUsualStack))
-    first_thread.stack_size = stack_high - low;
+  bool unusual = limit.rlim_cur < kUsualStack || limit.rlim_cur > kLargestStack;
+  if (uintptr_t low = emulated_stack_low(stack_high, unusual)) first_thread.stack_size = stack_high - low;
   threads = &first_thread;
   become(&first_thread, stack_high, process_id);  // Linux gives both one id
   thread_state.stack_unbounded = unbounded && !is_emulated();

@@ -242,7 +242,8 @@ static void recurse(void* previous) {
 SCENARIO(stack_overflow) { recurse(NULL); }
 SCENARIO(stack_overflow_in_a_thread) { _SysWaitThread(_beginthread(recurse, NULL, 0, NULL)); }
 
-/* Under no limit the stack grows until it meets other memory: a page 16 MiB below it, not gigabytes. */
+/* Under no limit the stack grows until it meets other memory: a page 16 MiB below it, not gigabytes. Under a
+ * large limit the emulator maps the whole stack, and the page finds no room. */
 SCENARIO(stack_overflow_onto_other_memory) {
   enum { kOldMmap = 90, kRead = 1, kPrivateAnonymous = 0x22, kFixedNoReplace = 0x100000, kPage = 4096 };
   char here;
