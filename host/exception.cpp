@@ -106,13 +106,14 @@ HostContext enter_handler(const ucontext_t& interrupted) {
   return context;
 }
 
-// Calls `function(argument)` with the stack pointer below `top`.
-[[gnu::noinline]] void call_on_stack(uintptr_t top, void (*function)(void*), void* argument) {
+// Calls `function(argument, left)` with the stack pointer below `top`; `left` is where it was.
+[[gnu::noinline]] void call_on_stack(uintptr_t top, void (*function)(void*, uintptr_t), void* argument) {
   asm volatile(
       "movl %%esp, %%esi\n\t"
       "movl %0, %%esp\n\t"
       "andl $-16, %%esp\n\t"
-      "subl $12, %%esp\n\t"
+      "subl $8, %%esp\n\t"
+      "pushl %%esi\n\t"
       "pushl %2\n\t"
       "call *%1\n\t"
       "movl %%esi, %%esp"
@@ -126,16 +127,16 @@ struct Fault {
   HostContext& context;
   ucontext_t& interrupted;
   stack_t fault_stack;  // as it was when the fault came
-  uintptr_t in_use;     // the fault stack from here up holds this delivery
 };
 
 // A handler then has the room of its thread's stack, and below this delivery the fault stack stays free for
 // an overflow inside the handler. The kernel lets a thread change its fault stack only while it is elsewhere.
-void deliver_on_interrupted_stack(void* data) {
-  constexpr uintptr_t kMargin = 256;
+// `in_use`: the fault stack from there up holds this delivery.
+void deliver_on_interrupted_stack(void* data, uintptr_t in_use) {
+  constexpr uintptr_t kMargin = 64;
   auto& fault = *static_cast<Fault*>(data);
   stack_t rest = fault.fault_stack;
-  rest.ss_size = fault.in_use - kMargin - uintptr_t(rest.ss_sp);
+  rest.ss_size = in_use - kMargin - uintptr_t(rest.ss_sp);
   change_fault_stack(rest);
   deliver(fault.report, fault.context, fault.interrupted, &fault.fault_stack);
   change_fault_stack(fault.fault_stack);
@@ -160,8 +161,7 @@ void on_fault(int, siginfo_t* info, void* state) {
   __builtin_ia32_writeeflags_u32(__builtin_ia32_readeflags_u32() & ~kAlignmentCheck);
   auto& interrupted = *static_cast<ucontext_t*>(state);
   HostContext context = enter_handler(interrupted);
-  Fault fault = {
-      describe_fault(*info, context), context, interrupted, {}, uintptr_t(__builtin_frame_address(0))};
+  Fault fault = {describe_fault(*info, context), context, interrupted, {}};
   if (!handle_where_interrupted(fault.report, context, fault.fault_stack))
     return deliver(fault.report, context, interrupted);
   fault.fault_stack.ss_flags = 0;  // as it is given back

@@ -18,7 +18,7 @@ struct ThreadState {
   unsigned held_signals;          // a bit for each Linux signal that arrived inside one
   HostExceptionReport* handling;  // the innermost fault or signal being delivered
   uintptr_t stack_low, stack_high;
-  bool stack_unbounded;  // the first thread's under no limit: it grows until it meets other memory
+  bool stack_unbounded;  // the first thread's, under a large limit or none: it grows until something stops it
   bool posted;           // an event since the thread last slept: see give_way
   bool keeps_input;      // see KeptInput
 };
