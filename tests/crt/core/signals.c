@@ -85,8 +85,13 @@ static void spend_and_jump(void) {
 
 TEST(a_fault_handler_has_the_room_of_its_threads_stack) {
   for (volatile int round = 0; round < 2; ++round) {
+    volatile int jumped = 0;
     signal(SIGSEGV, HANDLER(spend_and_jump));
-    CHECK(setjmp(recovery) || (touch_nothing(), 0));
+    if (setjmp(recovery))
+      jumped = 1;
+    else
+      touch_nothing();
+    CHECK(jumped);
   }
 }
 
