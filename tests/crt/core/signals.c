@@ -258,6 +258,13 @@ SCENARIO(stack_overflow_onto_other_memory) {
   recurse(NULL);
 }
 SCENARIO(stack_overflow_in_a_fault_handler) { signal(SIGSEGV, HANDLER(recurse)), touch_nothing(); }
+
+/* Each jump leaves a fault stack as whole as it was before the fault. */
+SCENARIO(stack_overflow_after_jumps_out_of_fault_handlers) {
+  for (volatile int i = 0; i < 200; ++i)
+    if (!setjmp(recovery)) signal(SIGSEGV, HANDLER(note_and_jump)), touch_nothing();
+  recurse(NULL);
+}
 SCENARIO(null_pointer_write) { *(volatile int*)NULL = 1; }
 SCENARIO(ctrl_c) { send_linux_signal(LINUX_CTRL_C), _SysSleep(2000); }
 SCENARIO(raise_segv) { raise(SIGSEGV); }
