@@ -15,6 +15,8 @@ class LineEditor {
     SystemScope scope;
     termios mode;
     utf8_ = tcgetattr(find_terminal(), &mode) == 0 && mode.c_iflag & IUTF8;
+    // A terminal that does not speak UTF-8 speaks the code page, whose lead bytes each begin a pair.
+    if (utf8_ || HostQueryDbcsEnv(sizeof lead_bytes_, nullptr, lead_bytes_)) lead_bytes_[0] = 0;
   }
 
   unsigned length() const { return length_; }
@@ -41,17 +43,32 @@ class LineEditor {
 
   bool continues(uint8_t byte) const { return utf8_ && (byte & 0xC0) == 0x80; }
 
+  // A pair of the code page shows in two columns, one for each of its bytes.
+  bool leads(uint8_t byte) const {
+    for (const unsigned char* range = lead_bytes_; range[0]; range += 2)
+      if (byte >= range[0] && byte <= range[1]) return true;
+    return false;
+  }
+
   // The bytes that are still to come of the character that this one begins.
   unsigned missing_after(uint8_t byte) const {
+    if (leads(byte)) return 1;
     return !utf8_ || byte < 0xC0 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
   }
 
+  // A trail byte may have any value, so the pairs of a line are found from its start.
   unsigned before(unsigned at) const {
+    if (lead_bytes_[0]) {
+      unsigned start = 0;
+      for (unsigned next; at && (next = after(start)) < at;) start = next;
+      return start;
+    }
     while (at > 0 && continues(text_[--at])) continue;
     return at;
   }
 
   unsigned after(unsigned at) const {
+    if (at + 1 < length_ && leads(text_[at])) return at + 2;
     while (at < length_ && ++at < length_ && continues(text_[at])) continue;
     return at;
   }
@@ -89,7 +106,8 @@ class LineEditor {
 
   // A character goes in whole or not at all.
   void insert(char byte) {
-    if (!continues(byte)) {
+    bool trails = typed_length_ && leads(typed_[0]);
+    if (!trails && !continues(byte)) {
       typed_length_ = 0;
     } else if (typed_length_ == 0) {
       return;
@@ -108,6 +126,7 @@ class LineEditor {
   char* text_;
   unsigned capacity_, length_ = 0, cursor_ = 0;
   bool utf8_;
+  unsigned char lead_bytes_[16];  // pairs of the lowest and highest lead byte, ended by a 0
   char typed_[4];
   unsigned typed_length_ = 0;
 };

@@ -30,7 +30,8 @@ static int in_line_mode(int handle) {
   return (mode.local & kLinesAndEcho) == kLinesAndEcho;
 }
 
-static void start(const char* scenario) {
+/* `utf8_input` is 0 for a terminal that speaks the code page. */
+static void start_on(const char* scenario, unsigned utf8_input) {
   int unlocked = 0, number;
   char name[32];
   Mode mode;
@@ -41,10 +42,12 @@ static void start(const char* scenario) {
   terminal = linux_call(kLinuxOpen, (long)name, kReadWrite | kNotControlling | kCloseOnStart, 0);
   if (terminal < 0) skip("there are no pseudo-terminals");
   linux_call(kLinuxIoctl, terminal, kGetMode, (long)&mode);
-  mode.input |= kUtf8Input;
+  mode.input = (mode.input & ~kUtf8Input) | utf8_input;
   linux_call(kLinuxIoctl, terminal, kSetMode, (long)&mode);
   child = _spawnl(P_NOWAIT, test_arguments[0], "console", scenario, name, NULL);
 }
+
+static void start(const char* scenario) { start_on(scenario, kUtf8Input); }
 
 /* The first terminal that a new session opens becomes its own. */
 static void attach(void) {
@@ -147,6 +150,25 @@ TEST(lines) {
   type("abx\177cdef\r");
   see("abx\b \bcde\a\r");
   type("gone\025ab\xE2\x82\xAC\177c\033[D\xC3\xA9\033[H\033[3~1\r");
+  finish(0);
+}
+
+SCENARIO(reads_double_byte_lines) {
+  char line[16] = {5};
+  attach();
+  prompt();
+  CHECK_STR(_cgets(line), "\x82\xA0q\x82\xA2");
+  line[0] = 8;
+  CHECK_STR(_cgets(line), "x\x82\xA1");
+}
+
+/* Under a double-byte code page the editor takes a pair as one character, whole or not at all. */
+SCENARIO(double_byte_lines) {
+  start_on("reads_double_byte_lines", 0);
+  see(">");
+  type("\x82\xA0q\x82\xA1\177\x82\xA2z\r");
+  see("\x82\xA0q\x82\xA1\b\b  \b\b\x82\xA2\a\r");
+  type("\x82\xA0\x82\xA1\033[Dx\033[H\033[3~\r");
   finish(0);
 }
 
