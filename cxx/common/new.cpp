@@ -85,13 +85,13 @@ void* allocate(Memory memory, size_t size) {
 
 }  // namespace
 
-// The reserves live in the C library's heap, which outlives this library: one that the unload left there
-// would be lost at each load and unload of the library by a module. No other thread runs the library now,
-// and the lock has gone with the exit list.
-void release_new_reserves() {
-  if (PlainMemory::reserve) PlainMemory::free_reserve();
-  if (DebugMemory::reserve) DebugMemory::free_reserve();
-  PlainMemory::reserve = DebugMemory::reserve = nullptr;
+// The reserve lives in the C library's heap, which outlives this library: one that the unload left there
+// would be lost at each load and unload of the library by a module. No other thread runs the library now, and
+// the lock has gone with the exit list. The debug reserve stays: freeing it checks the heap, and a report and
+// abort from the end of a process would lose the output that the streams still hold.
+void release_new_reserve() {
+  PlainMemory::free_reserve();
+  PlainMemory::reserve = nullptr;
 }
 
 using Nothrow = const std::nothrow_t&;

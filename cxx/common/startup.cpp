@@ -34,7 +34,7 @@ void unload(HostModule module, unsigned reason) {
   wDllMain(module, reason);
   __run_exit_list(_exlist_ptr);
   __ctordtorTerm(0);
-  release_new_reserves();
+  release_new_reserve();
   _SemClose(&_exlist_ptr->lock);
   _CRT_term();
 }

@@ -28,6 +28,6 @@ enum : unsigned {
   kMallocsLockPriority,
 };
 
-// Frees the allocation operators' reserves, which are not static objects of the table; the unload calls it
-// after the terminators.
-void release_new_reserves();
+// Frees the reserve of operator new, which is no static object of the table; the unload calls it after the
+// terminators.
+void release_new_reserve();

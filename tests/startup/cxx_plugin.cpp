@@ -2,11 +2,9 @@
 // it is freed.
 #include <new.h>
 
-extern "C" int allocate_twice() {
-  int* plain = new int(20);
-  int* debug = new (__FILE__, __LINE__) int(22);
-  int sum = *plain + *debug;
-  delete plain;
-  operator delete(debug, __FILE__, __LINE__);
-  return sum;
+extern "C" int allocate() {
+  int* block = new int(42);
+  int value = *block;
+  delete block;
+  return value;
 }

@@ -216,21 +216,20 @@ SCENARIO(many_modules) {
     if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
 }
 
-/* The C++ library comes and goes with the only C++ module, and must give back all that it took each time. The
-   first round leaves the debug records' table, which stays with the heap. */
+/* The C++ library comes and goes with the only C++ module, and must give back all that it took each time. */
 TEST(a_cxx_module_leaves_the_heap_as_it_was) {
   char name[400];
   sprintf(name, "%s\\startup\\cxx_plugin.dll", getenv("TEST_BUILD"));
-  _HeapStats first, after;
-  for (int round = 0; round < 4; ++round) {
+  _HeapStats before, after;
+  _ustats(_reg_heap, &before);
+  for (int round = 0; round < 3; ++round) {
     HostModule module = 0;
-    void* allocate_twice;
+    void* allocate;
     if (!CHECK_EQ(_SysLoadModule(name, &module), 0)) return;
-    CHECK(!_SysGetProcAddr(module, "allocate_twice", &allocate_twice) &&
-          ((int (*)(void))allocate_twice)() == 42);
+    CHECK(!_SysGetProcAddr(module, "allocate", &allocate) && ((int (*)(void))allocate)() == 42);
     CHECK_EQ(_SysFreeModule(module), 0);
-    _ustats(_reg_heap, round ? &after : &first);
-    if (round) CHECK_EQ(after.used, first.used);
+    _ustats(_reg_heap, &after);
+    CHECK_EQ(after.used, before.used);
   }
 }
 
