@@ -63,8 +63,10 @@ FILE* open_by_patterns(const char* list, const NlsNames& names) {
   while (list) {
     Text pattern = next_nls_pattern(list);
     char path[1024];
-    if (!expand_nls_pattern(pattern.length ? pattern : Text{"%N", 2}, names, path, sizeof path).names_file)
-      continue;
+    // A path cut to fit would name another file.
+    auto [length, names_file] =
+        expand_nls_pattern(pattern.length ? pattern : Text{"%N", 2}, names, path, sizeof path);
+    if (!names_file || length >= sizeof path) continue;
     if (FILE* stream = fopen(path, "rb")) return stream;
   }
   return nullptr;

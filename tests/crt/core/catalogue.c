@@ -90,3 +90,20 @@ TEST(damaged_files) {
   for (size_t i = 4; i < 7; ++i) CHECK_STR(first_text("bad", files + i, sizeof kFile), kDefault);
   CHECK_EQ(_flushall(), 3);
 }
+
+/* A path that is cut to fit names another file: the pattern or the locale that makes it is passed over. */
+TEST(names_too_long_are_not_cut) {
+  static char pattern[1100] = "NLSPATH=", locale[1100] = "LANG=";
+  char name[1030] = "";
+  while (strlen(name) < 1023 - strlen("cut.cat")) strcat(name, "./");
+  strcat(name, "cut.cat");
+  write_file("cut.cat", &kFile, sizeof kFile);
+
+  _putenv(strcat(strcat(pattern, name), "%N"));
+  CHECK_FAILS(catopen("app", 0), FAILURE, ENOENT);
+  _putenv(strcat(strcat(locale, name), "x"));
+  _putenv("NLSPATH=%L");
+  CHECK_FAILS(catopen("app", 0), FAILURE, ENOENT);
+  _putenv("NLSPATH=");
+  _putenv("LANG=");
+}
