@@ -5,6 +5,11 @@
 #include "fault.h"
 #include "thread.h"
 
+// In stack_switch.S: calls `function(argument, left)` with the stack pointer below `top`; `left` is where it
+// was.
+extern "C" [[gnu::visibility("hidden")]] void call_on_stack(uintptr_t top, void (*function)(void*, uintptr_t),
+                                                            void* argument);
+
 namespace {
 
 constexpr unsigned kUnhandledExitCode = 99;
@@ -104,22 +109,6 @@ HostContext enter_handler(const ucontext_t& interrupted) {
   HostContext context = capture_context(interrupted.uc_mcontext);
   if (context.flags & HOST_CONTEXT_FLOAT) asm volatile("fninit; fldcw %0" : : "m"(context.fpu.control));
   return context;
-}
-
-// Calls `function(argument, left)` with the stack pointer below `top`; `left` is where it was.
-[[gnu::noinline]] void call_on_stack(uintptr_t top, void (*function)(void*, uintptr_t), void* argument) {
-  asm volatile(
-      "movl %%esp, %%esi\n\t"
-      "movl %0, %%esp\n\t"
-      "andl $-16, %%esp\n\t"
-      "subl $8, %%esp\n\t"
-      "pushl %%esi\n\t"
-      "pushl %2\n\t"
-      "call *%1\n\t"
-      "movl %%esi, %%esp"
-      : "+a"(top), "+d"(function), "+c"(argument)
-      :
-      : "esi", "memory", "cc");
 }
 
 struct Fault {
