@@ -1,5 +1,6 @@
 #include "io/environment.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,9 +21,15 @@ bool reserve(size_t count) {
 }
 
 // Names compare without regard to case. `bare` also accepts an entry that is nothing but the name.
+// The first character is compared here: it rules out nearly every entry without a call. The case tables
+// may not exist yet while the environment is still empty.
 char** find(const char* name, size_t length, bool bare) {
-  for (char** entry = anchor.environment; entry && *entry; ++entry)
-    if (memicmp(*entry, name, length) == 0 && ((*entry)[length] == '=' || (bare && !(*entry)[length])))
+  if (!anchor.environment || !*anchor.environment) return nullptr;
+  const short* lower = _tolowtbl;
+  short first = length ? lower[uint8_t(*name)] : 0;
+  for (char** entry = anchor.environment; *entry; ++entry)
+    if ((!length || lower[uint8_t(**entry)] == first) && memicmp(*entry, name, length) == 0 &&
+        ((*entry)[length] == '=' || (bare && !(*entry)[length])))
       return entry;
   return nullptr;
 }

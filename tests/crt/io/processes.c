@@ -267,6 +267,30 @@ TEST(environment_larger_than_a_tile) {
   CHECK_STR(output(), "69996 here\n");
 }
 
+TEST(variables_match_without_regard_to_case) {
+  static const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"QEL_PROBE", "1"}, {"qel_PROBE_longer", "2"}, {"qEl", "3"},
+      {"_qel", "4"},      {"QEL_PROB", NULL},        {"EL_PROBE", NULL},
+  };
+  _putenv("Qel_Probe=1");
+  _putenv("qel_probe_longer=2");
+  _putenv("QEL=3");
+  _putenv("_QEL=4");
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    const char* value = getenv(cases[i].name);
+    if (cases[i].value ? !CHECK(value && strcmp(value, cases[i].value) == 0) : !CHECK(!value))
+      say(cases[i].name);
+  }
+  _putenv("qEL_PROBE");
+  CHECK(!getenv("Qel_Probe") && getenv("QEL_PROBE_LONGER"));
+  _putenv("QEL_PROBE_LONGER");
+  _putenv("qel");
+  _putenv("_qel");
+}
+
 static void not_reached(void) { say("FAILED: an exit function ran\n"); }
 
 SCENARIO(replace_self) {
