@@ -72,17 +72,25 @@ bool resolve_name(Source& source, const char* locale, int request, int category)
   return true;
 }
 
+// Names are short, and a query compares eight of them: a call for each would cost more than the comparing.
+bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 char* query_name(int request) {
   if (request != LC_ALL) return installed.of[request].name;
+  // Joining is left to the names that differ, so that a query of one locale copies nothing.
   bool uniform = true;
+  for (const Source& source : installed.of) uniform &= same_name(source.name, installed.of[0].name);
+  if (uniform) return installed.of[0].name;
   char* end = joined_names;
   for (const Source& source : installed.of) {
-    uniform &= strcmp(source.name, installed.of[0].name) == 0;
     end += strlen(strcpy(end, source.name));
     *end++ = ',';
   }
   end[-1] = '\0';
-  return uniform ? installed.of[0].name : joined_names;
+  return joined_names;
 }
 
 // ---- Loading ----
