@@ -111,6 +111,29 @@ ScanSpec<Char> __scan_parse_spec(const Char*& format) {
 bool contains(const char* set, size_t length, int c) { return memchr(set, c, length); }
 bool contains(const wchar_t* set, size_t length, int c) { return wmemchr(set, c, length); }
 
+// The characters of a scan set, so that each character of a field costs one test however long the set is.
+// Members below 256 are kept as bits; a wide character above them is looked up in the set itself.
+template <class Char>
+class ScanSet {
+ public:
+  explicit ScanSet(const ScanSpec<Char>& spec) : set_(spec.set), length_(spec.set_length) {
+    for (size_t i = 0; i < length_; ++i)
+      if (unsigned member = set_[i]; member < kBitCount)
+        bits_[member / kWordBits] |= 1u << member % kWordBits;
+  }
+
+  [[gnu::always_inline]] bool contains(int c) const {
+    if (unsigned(c) < kBitCount) return bits_[unsigned(c) / kWordBits] >> unsigned(c) % kWordBits & 1;
+    return ::contains(set_, length_, c);
+  }
+
+ private:
+  static constexpr unsigned kBitCount = 256, kWordBits = 32;
+  const Char* set_;
+  size_t length_;
+  uint32_t bits_[kBitCount / kWordBits] = {};
+};
+
 // A format may pass over arguments, but a number this far beyond its conversions cannot belong to the call.
 constexpr unsigned kMostUnusedArguments = 255;
 
@@ -371,18 +394,27 @@ class Scanner {
     return true;
   }
 
-  [[gnu::always_inline]] static bool belongs(const ScanSpec<Char>& spec, int c) {
-    if (spec.conversion == 's') return !is_space<Char>(c);
-    return spec.conversion == 'c' || contains(spec.set, spec.set_length, c) != spec.negated;
+  // Takes characters while `belongs` holds. Gives false where one cannot be converted.
+  template <class To, class Belongs>
+  [[gnu::always_inline]] bool take_while(To*& out, Belongs belongs) {
+    mbstate_t state = {};
+    for (int c; (c = peek()) != EOF && belongs(c);)
+      if (!take_character(c, out, state)) return false;
+    return true;
   }
 
   template <class To>
   Outcome __scan_string(const ScanSpec<Char>& spec, To* out) {
     if (spec.width) {
       if (!begin_field(spec.conversion == 's')) return kInputFailure;
-      mbstate_t state = {};
-      for (int c; (c = peek()) != EOF && belongs(spec, c);)
-        if (!take_character(c, out, state)) return kMismatch;
+      bool converted;
+      if (spec.conversion == '[') {
+        const ScanSet<Char> set(spec);
+        converted = take_while(out, [&](int c) { return set.contains(c) != spec.negated; });
+      } else {
+        converted = take_while(out, [&](int c) { return spec.conversion == 'c' || !is_space<Char>(c); });
+      }
+      if (!converted) return kMismatch;
       if (width_left_ == spec.width) return kMismatch;
       if (spec.conversion == 'c') return kMatched;
     }

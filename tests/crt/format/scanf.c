@@ -95,6 +95,8 @@ TEST(text) {
       {"]x[", "%[]x]", "[", 1, "]x"},
       {"ab]", "%[^]]", "]", 1, "ab"},
       {"abc", "%[ba", "c", 1, "ab"},
+      {"\xe9\x80\xe9z", "%[\x80\xe9]", "z", 1, "\xe9\x80\xe9"},
+      {"ab\xffq", "%[^\xff]", "\xffq", 1, "ab"},
       {" abc", "%2c", "bc", 1, " a.."},
       {" abc", "%2s", "c", 1, "ab"},
       {"a", "%3c", "", 1, "a..."},
@@ -108,6 +110,9 @@ TEST(text) {
   }
   wchar_t item[16];
   CHECK(scan_everywhere(0, " ab c", "%S", " c", item) == 1 && !wcscmp(item, L"ab"));
+  /* Wide members above the bytes, and one that shares its low byte with a member. */
+  CHECK(swscanf(L"\u263a\u263aA\u163a", L"%l[A\u263a]", item) == 1 && !wcscmp(item, L"\u263a\u263aA"));
+  CHECK(swscanf(L"ab\u263a", L"%l[^\u263a]", item) == 1 && !wcscmp(item, L"ab"));
 }
 
 TEST(floating_values) {
