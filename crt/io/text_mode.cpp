@@ -39,13 +39,24 @@ size_t expand_line_ends(const char*& data, const char* end, char* out, size_t ro
   const char* in = data;
   bool after_cr = owes_lf;
   size_t stored = 0;
-  while (in != end && stored != room) {
-    if (min<size_t>(end - in, room - stored) >= sizeof(Word) && !holds(word_at(in), '\n')) {
-      word_at(out, stored) = word_at(in);
-      in += sizeof(Word);
+  if (after_cr && in != end && stored != room) {  // the LF of a pair whose CR went out last time
+    out[stored++] = *in++;
+    after_cr = false;
+  }
+  // While a whole word fits twice: a word that holds a line feed is done byte by byte, but not tested again.
+  while (end - in >= ptrdiff_t(sizeof(Word)) && room - stored >= 2 * sizeof(Word)) {
+    if (Word word = word_at(in); !holds(word, '\n')) {
+      word_at(out, stored) = word;
       stored += sizeof(Word);
-      continue;
+    } else {
+      for (size_t i = 0; i < sizeof(Word); ++i) {
+        if (in[i] == '\n') out[stored++] = '\r';
+        out[stored++] = in[i];
+      }
     }
+    in += sizeof(Word);
+  }
+  while (in != end && stored != room) {
     after_cr = *in == '\n' && !after_cr;
     out[stored++] = after_cr ? '\r' : *in++;
   }
