@@ -150,6 +150,14 @@ size_t take_input(FILE* stream, char* to, size_t size) {
     stream->avail = untranslated_input(stream);
     return 1;
   }
+  if (size > stream->avail && stream->avail < stream->buffered_input()) {
+    // A CR ends the run: the lines after it are taken in the same pass rather than by a call for each.
+    const char* from = stream->cursor;
+    size = copy_collapsing(from, stream->input_end, to, size);
+    stream->cursor = const_cast<char*>(from);
+    stream->avail = untranslated_input(stream);
+    return size;
+  }
   size = min<size_t>(size, stream->avail);
   memcpy(to, stream->cursor, size);
   stream->cursor += size;

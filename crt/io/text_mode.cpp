@@ -35,6 +35,27 @@ size_t collapse_line_ends(char* text, size_t length) {
   return out - text;
 }
 
+size_t copy_collapsing(const char*& data, const char* end, char* out, size_t room) {
+  constexpr size_t kShortRun = 16;  // the most that move_short takes
+  const char* in = data;
+  size_t stored = 0;
+  while (in != end && stored != room) {
+    size_t span = min<size_t>(end - in, room - stored);
+    // Short lines are common enough to look at the first word here.
+    Word crs = span >= sizeof(Word) ? zero_bytes(word_at(in) ^ '\r' * kEachByte) : 0;
+    auto* cr = crs ? in + first_byte(crs) : static_cast<const char*>(memchr(in, '\r', span));
+    size_t run = cr ? cr - in : span;
+    run <= kShortRun ? move_short(out + stored, in, run) : void(memcpy(out + stored, in, run));
+    in += run;
+    stored += run;
+    if (!cr || stored == room || in + 1 == end) break;
+    if (in[1] == '\n') ++in;
+    out[stored++] = *in++;
+  }
+  data = in;
+  return stored;
+}
+
 size_t expand_line_ends(const char*& data, const char* end, char* out, size_t room, bool& owes_lf) {
   const char* in = data;
   bool after_cr = owes_lf;
