@@ -4,6 +4,10 @@
 
 extern "C" [[gnu::weak]] HostLibraryEntry _DLL_InitTerm;
 
+// A module's exit and atexit are its own, and hidden here rather than by a version script, which would leave
+// the module none of its own. The public header declares them with default visibility.
+asm(".hidden exit\n.hidden atexit");
+
 // Missing in a program that was not built with this start-up; its exit functions are then out of reach.
 extern "C" [[gnu::weak, gnu::visibility("default")]] void program_exit(int code) asm("__qel_program_exit");
 
