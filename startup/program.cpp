@@ -1,4 +1,5 @@
 // From the entry point to main. The libraries have been attached by the time this runs.
+#include <qel/sys.h>
 #include <stdlib.h>
 
 #include "exit.h"
@@ -10,9 +11,19 @@ extern "C" [[gnu::visibility("default")]] int program_main(int, char**, char**) 
 
 void hand_on_exit(int) {}
 
-// The exit of the whole process, which each module's exit calls: the one name that a program shows them.
+namespace {
+
+bool started;  // from the program's first constructor on; before, it has no exit functions to run
+
+}  // namespace
+
+// The exit of the whole process, which each module's exit calls: the one name that a program shows them. A
+// module linked with the program runs before it, and may end the process before the program has begun.
 extern "C" [[gnu::visibility("default"), noreturn]] void program_exit(int code) asm("__qel_program_exit");
-void program_exit(int code) { exit(code); }
+void program_exit(int code) {
+  if (!started) _SysExitProcess(code);
+  exit(code);
+}
 
 void finish() {
   static Function* destructor = __fini_array_end;  // one of them may call exit
@@ -25,6 +36,7 @@ extern "C" [[noreturn]] void __qel_start(int argc, char** argv) {
   HostSetExceptionHandler(&signals);
   _exception_procinit(nullptr);
   _SemCreate(&own_exit_list.lock, 1);
+  started = true;
   for (Function* constructor = __init_array_start; constructor != __init_array_end; ++constructor)
     (*constructor)();
   exit(program_main(argc, argv, _environ));
