@@ -18,6 +18,7 @@ constexpr size_t kReserveSize = 256;
 
 struct PlainMemory {
   static inline void* reserve;
+  static inline _Heap reserve_heap;  // the heap that the reserve came from: the taker's default heap
   void* allocate(size_t size) const { return malloc(size); }
   static void free_reserve() { free(reserve); }
 };
@@ -27,6 +28,7 @@ struct DebugMemory {
   size_t line;
 
   static inline void* reserve;
+  static inline _Heap reserve_heap;
   void* allocate(size_t size) const { return _debug_malloc(size, file, line); }
   static void free_reserve() { _debug_free(reserve, "./dnewop", 47); }
 };
@@ -34,7 +36,10 @@ struct DebugMemory {
 template <class Memory>
 [[gnu::cold, gnu::noinline]] void create_reserve(Memory memory) {
   std::_Lockit lock(std::_Lockit::_Mallocs);
-  if (!Memory::reserve) __atomic_store_n(&Memory::reserve, memory.allocate(kReserveSize), __ATOMIC_RELAXED);
+  if (Memory::reserve) return;
+  void* reserve = memory.allocate(kReserveSize);
+  Memory::reserve_heap = _mheap(reserve);
+  __atomic_store_n(&Memory::reserve, reserve, __ATOMIC_RELAXED);
 }
 
 template <class Memory>
@@ -85,12 +90,13 @@ void* allocate(Memory memory, size_t size) {
 
 }  // namespace
 
-// The reserve lives in the C library's heap, which outlives this library: one that the unload left there
-// would be lost at each load and unload of the library by a module. No other thread runs the library now, and
-// the lock has gone with the exit list. The debug reserve stays: freeing it checks the heap, and a report and
-// abort from the end of a process would lose the output that the streams still hold.
+// A reserve in the C library's heap, which outlives this library, would be lost at each load and unload of
+// the library by a module. One in a heap of the program's own stays: that heap may be gone by now, its memory
+// put to other uses. No other thread runs the library now, and the lock has gone with the exit list. The
+// debug reserve stays: freeing it checks the heap, and a report and abort from the end of a process would
+// lose the output that the streams still hold.
 void release_new_reserve() {
-  PlainMemory::free_reserve();
+  if (PlainMemory::reserve_heap == _runtime_heap()) PlainMemory::free_reserve();
   PlainMemory::reserve = nullptr;
 }
 

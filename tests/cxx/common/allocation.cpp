@@ -6,6 +6,7 @@
 #include <qel/sys.h>
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "frames.h"
 
@@ -230,4 +231,17 @@ SCENARIO(end_while_the_heap_is_held) {
   _beginthread([](void*) { _heap_walk(stay); }, nullptr, 0, nullptr);
   while (!holding) _SysSleep(1);
   raise(SIGTERM);
+}
+
+// The first call takes the reserve from the default heap. The end leaves it alone where that heap is the
+// program's own, which it may have destroyed and whose memory it may have put to other uses.
+SCENARIO(reserve_in_a_heap_that_is_gone) {
+  alignas(8) static char memory[16384];
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, nullptr, nullptr);
+  _Heap outer = _udefault(own);
+  delete new int;
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  printf("written before the end\n");
 }
