@@ -64,7 +64,7 @@ HostError HostDelete(const char* name) {
   if (HostError error = path.resolve(name)) return error;
   struct stat status;
   if (lstat(path.text, &status)) return path.failure();
-  if (S_ISREG(status.st_mode) && is_in_use(path.text)) return HOST_ERROR_SHARING;
+  if (HostError error = S_ISREG(status.st_mode) ? test_unused(path.text) : HOST_OK) return error;
   if (is_read_only(status)) return HOST_ERROR_ACCESS_DENIED;
   return unlink(path.text) ? path.failure() : HOST_OK;
 }
@@ -84,7 +84,7 @@ HostError HostMove(const char* old_name, const char* new_name) {
   if (drive_of(old_name) != drive_of(new_name)) return HOST_ERROR_OTHER_DEVICE;
   struct stat status;
   if (lstat(from.text, &status)) return from.failure();
-  if (S_ISREG(status.st_mode) && is_in_use(from.text)) return HOST_ERROR_SHARING;
+  if (HostError error = S_ISREG(status.st_mode) ? test_unused(from.text) : HOST_OK) return error;
   return rename_without_replacing(from.text, to.text) ? to.failure() : HOST_OK;
 }
 

@@ -69,10 +69,14 @@ bool claim_sharing(int descriptor, unsigned mode) {
   return true;
 }
 
-bool is_in_use(const char* path) {
+HostError test_unused(const char* path) {
   int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    // Without a descriptor nobody's marks can be seen, and a file in use must not pass for a free one.
+    HostError error = last_error();
+    return error == HOST_ERROR_TOO_MANY_HANDLES ? error : HOST_OK;
+  }
   bool used = is_marked(descriptor, kReads, kRegions);
   close(descriptor);
-  return used;
+  return used ? HOST_ERROR_SHARING : HOST_OK;
 }

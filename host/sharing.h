@@ -9,8 +9,9 @@
 // as any duplicate of the descriptor lives. False when they conflict with those of another opener.
 bool claim_sharing(int descriptor, unsigned mode);
 
-// Has anybody opened this regular file through HostOpen? Called inside a SystemScope.
-bool is_in_use(const char* path);
+// HOST_ERROR_SHARING when somebody has this regular file open through HostOpen, HOST_ERROR_TOO_MANY_HANDLES
+// when the process has no handle left to find out with. Called inside a SystemScope.
+HostError test_unused(const char* path);
 
 // Spans the start of a child, which has copies of all the process's descriptors, and so of their claims.
 class ChildStart {

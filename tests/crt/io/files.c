@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <share.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -272,6 +273,25 @@ TEST(removing_and_renaming) {
   CHECK_FAILS(rename("taken", "second"), 1, EEXIST);
   CHECK(remove("second") == 0 && rename("taken", "second") == 0 && remove("second") == 0);
   CHECK_STR(read_file("taken", NULL), "12345");
+}
+
+TEST(a_file_in_use_is_kept_when_no_handle_is_left_to_look_with) {
+  enum { kLinuxDup = 41, kFewHandles = 64 };
+  int fillers[kFewHandles], count = 0;
+  unsigned limit, lowered;
+  touch("busy");
+  int handle = _sopen("busy", O_RDONLY, SH_DENYRW);
+  HostAdjustMaxHandles(0, &limit);
+  HostAdjustMaxHandles(kFewHandles - (int)limit, &lowered);
+  while (count < kFewHandles && (fillers[count] = linux_call(kLinuxDup, 0, 0, 0)) >= 0) ++count;
+  CHECK_FAILS(remove("busy"), -1, ERT_HOSTERR);
+  CHECK_EQ(_doserrno, HOST_ERROR_TOO_MANY_HANDLES);
+  CHECK_FAILS(rename("busy", "moved"), 1, ERT_HOSTERR);
+  while (count) _close(fillers[--count]);
+  HostAdjustMaxHandles((int)limit - kFewHandles, &lowered);
+  CHECK_FAILS(remove("busy"), -1, EBUSY);
+  _close(handle);
+  CHECK(rename("busy", "moved") == 0 && remove("moved") == 0);
 }
 
 TEST(copying) {
