@@ -184,9 +184,32 @@ bool change_mode(FILE* stream, const _StreamMode& mode) {
   return true;
 }
 
+// Gives a duplicate of `handle` under `number`, or -1 when that number is not free. While the stream had no
+// handle another thread may have been given the number, and duplicating onto it would take that thread's
+// file away. A duplicate takes the lowest free number, so those below `number` are held until it comes up or
+// is passed.
+int duplicate_onto_free(int handle, int number) {
+  HostHandle *held = nullptr, copy = HOST_NEW_HANDLE;
+  size_t count = 0, room = 0;
+  while (_SysDupHandle(handle, &copy) == HOST_OK && copy < number) {
+    if (count == room) {
+      auto* more = static_cast<HostHandle*>(realloc(held, (room = 2 * room + 8) * sizeof *held));
+      if (!more) break;
+      held = more;
+    }
+    held[count++] = copy;
+    copy = HOST_NEW_HANDLE;
+  }
+  bool moved = copy == number;
+  if (copy >= 0 && !moved) _SysCloseFile(copy);
+  while (count) _SysCloseFile(held[--count]);
+  free(held);
+  return moved ? copy : -1;
+}
+
 // Keeps the handle that it has if that fails. A duplicate is inherited, so the setting is made again.
 void renumber_handle(FILE* stream, int number, unsigned inherit_flags) {
-  if (stream->handle == number || _SysDupHandle(stream->handle, &number)) return;
+  if (stream->handle == number || duplicate_onto_free(stream->handle, number) < 0) return;
   if (inherit_flags) HostSetHandleState(number, inherit_flags);
   reset_handle(number, _get_handle_flags(stream->handle));
   reset_handle(stream->handle, 0);

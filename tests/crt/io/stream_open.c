@@ -208,11 +208,13 @@ TEST(a_mode_must_suit_the_handle) {
 }
 
 TEST(reopening) {
+  enum { kLower = 40 };
   size_t before = heap_in_use();
-  int lower = _dup(0);
+  int lower[kLower];
+  for (int i = 0; i < kLower; ++i) lower[i] = _dup(0);
   FILE* stream = fopen("first", "w");
   int handle = _fileno(stream);
-  _close(lower);
+  for (int i = 0; i < kLower; ++i) _close(lower[i]);
   fputws(L"one", stream);
   fgetc(stream); /* an error must not cost the output */
   CHECK(freopen("second", "w", stream) == stream && _fileno(stream) == handle && fwide(stream, 0) == 0);
@@ -226,6 +228,35 @@ TEST(reopening) {
   CHECK_EQ(_close(handle), -1);
   CHECK_EQ(heap_in_use(), before);
   CHECK_STR(read_file("first", NULL), "one");
+}
+
+static volatile int keep_opening;
+
+/* Opens a file of its own again and again, writes a byte and closes it. */
+static void open_write_close(void* failures) {
+  while (keep_opening) {
+    int handle = _open("own", O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, S_IWRITE);
+    if (handle < 0 || _write(handle, "B", 1) != 1 || _close(handle)) ++*(int*)failures;
+  }
+}
+
+/* Reopening leaves the stream without a handle for a while, and the old number may go to another thread. */
+TEST(reopening_takes_no_handle_from_another_thread) {
+  int failures = 0;
+  FILE* stream = fopen("reopened", "w");
+  keep_opening = 1;
+  int thread = _beginthread(open_write_close, NULL, 65536, &failures);
+  for (int i = 0; i < 1000; ++i)
+    if (!(stream = freopen("reopened", "w", stream)) || fputc('A', stream) != 'A' || fflush(stream)) {
+      ++failures;
+      break;
+    }
+  keep_opening = 0;
+  _SysWaitThread(thread);
+  CHECK(stream && fclose(stream) == 0);
+  CHECK_EQ(failures, 0);
+  CHECK_STR(read_file("reopened", NULL), "A");
+  CHECK_STR(read_file("own", NULL), "B");
 }
 
 TEST(memory_files) {
