@@ -59,7 +59,7 @@ HostError prepare(int descriptor, unsigned taken, unsigned size, unsigned attrib
   if (!S_ISREG(status.st_mode)) return HOST_OK;
   bool writes = (mode & HOST_ACCESS_MASK) != HOST_ACCESS_READ;
   if (writes && taken != HOST_FILE_CREATED && is_read_only(status)) return HOST_ERROR_ACCESS_DENIED;
-  if (!claim_sharing(descriptor, mode)) return HOST_ERROR_SHARING;
+  if (!claim_sharing(descriptor, status.st_ino, mode)) return HOST_ERROR_SHARING;
   if (taken == HOST_FILE_REPLACED) {
     if (ftruncate(descriptor, 0)) return writes ? last_error() : HOST_ERROR_ACCESS_DENIED;
     if (attributes & HOST_ATTR_READ_ONLY) fchmod(descriptor, status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));

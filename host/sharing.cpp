@@ -19,6 +19,18 @@ flock range(short type, Region region, off_t offset, off_t length) {
   return {type, SEEK_SET, kFirstRegion + region * kRegionSize + offset, length, 0};
 }
 
+// The openers of one file in this process claim one at a time, and one that is refused takes its marks back
+// before the next looks: else two that race for the file could each see the other and both be refused.
+// Openers of other files mostly go by another mutex of these.
+struct ClaimMutex {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+ClaimMutex claim_mutexes[64];
+
+pthread_mutex_t* claim_mutex_of(ino_t file) {
+  return &claim_mutexes[file % (sizeof claim_mutexes / sizeof *claim_mutexes)].mutex;
+}
+
 pthread_mutex_t child_start_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Linux lets the parent go on a moment before it has dropped the child's copies. By this time it has.
 uint64_t settled_ms;
@@ -46,7 +58,7 @@ ChildStart::~ChildStart() {
   settled_ms = now_ms() + kSettlingMs;
 }
 
-bool claim_sharing(int descriptor, unsigned mode) {
+bool claim_sharing(int descriptor, ino_t file, unsigned mode) {
   unsigned access = mode & HOST_ACCESS_MASK, deny = mode & HOST_DENY_MASK;
   const bool claims[kRegions] = {
       access != HOST_ACCESS_WRITE,
@@ -57,15 +69,22 @@ bool claim_sharing(int descriptor, unsigned mode) {
 
   // A write-only descriptor can take only exclusive locks, so each opener has a byte of its own.
   static unsigned serial;
-  SystemScope scope;
+  SystemScope scope(claim_mutex_of(file));
   off_t own_byte = off_t{getpid()} << 32 | __atomic_add_fetch(&serial, 1, __ATOMIC_RELAXED);
-  for (Region region = kReads; region < kRegions; region = Region(region + 1)) {
-    flock mark = range(claims[kReads] ? F_RDLCK : F_WRLCK, region, own_byte, 1);
-    // On a file system without locks, or under a Linux program's lock on the whole file, all is shared.
-    if (claims[region] && fcntl(descriptor, F_OFD_SETLK, &mark)) return true;
-  }
+  auto mark = [&](short type) {
+    for (Region region = kReads; region < kRegions; region = Region(region + 1)) {
+      flock own = range(type, region, own_byte, 1);
+      if (claims[region] && fcntl(descriptor, F_OFD_SETLK, &own)) return false;
+    }
+    return true;
+  };
+  // On a file system without locks, or under a Linux program's lock on the whole file, all is shared.
+  if (!mark(claims[kReads] ? F_RDLCK : F_WRLCK)) return true;
   for (Region region = kReads; region < kRegions; region = Region(region + 1))
-    if (claims[region] && is_marked(descriptor, opposite(region), 1)) return false;
+    if (claims[region] && is_marked(descriptor, opposite(region), 1)) {
+      mark(F_UNLCK);
+      return false;
+    }
   return true;
 }
 

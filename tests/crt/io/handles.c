@@ -78,6 +78,35 @@ TEST(every_pair_of_openers_obeys_the_sharing_modes) {
   }
 }
 
+enum { kRaces = 300 };
+static int race_number, arrived;
+
+/* At the start of each race opens the file to write, denying other writers. */
+static void open_in_each_race(void* handle) {
+  for (int race = 1; race <= kRaces; ++race) {
+    while (__atomic_load_n(&race_number, __ATOMIC_ACQUIRE) != race) continue;
+    *(int*)handle = _sopen("contested", O_WRONLY | O_CREAT, SH_DENYWR, S_IWRITE);
+    __atomic_add_fetch(&arrived, 1, __ATOMIC_RELEASE);
+  }
+}
+
+TEST(of_two_openers_that_race_one_wins) {
+  int handles[2], threads[2], neither = 0, both = 0;
+  for (int i = 0; i < 2; ++i) threads[i] = _beginthread(open_in_each_race, NULL, 65536, &handles[i]);
+  for (int race = 1; race <= kRaces; ++race) {
+    __atomic_store_n(&race_number, race, __ATOMIC_RELEASE);
+    while (__atomic_load_n(&arrived, __ATOMIC_ACQUIRE) != 2) continue;
+    __atomic_store_n(&arrived, 0, __ATOMIC_RELAXED);
+    neither += handles[0] < 0 && handles[1] < 0;
+    both += handles[0] >= 0 && handles[1] >= 0;
+    _close(handles[0]);
+    _close(handles[1]);
+  }
+  for (int i = 0; i < 2; ++i) _SysWaitThread(threads[i]);
+  CHECK_EQ(neither, 0);
+  CHECK_EQ(both, 0);
+}
+
 TEST(text_reads_the_same_in_pieces_of_any_size) {
   static const char* const cases[][3] = {
       /* stored, from a file, from a pipe */
