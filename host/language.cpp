@@ -1,6 +1,8 @@
 // The code page: 850, unless the setting QEL_CODEPAGE names another.
 #include <stdlib.h>
 
+#include "language.h"
+
 #include "system.h"
 
 namespace {
@@ -45,4 +47,10 @@ HostError HostQueryDbcsEnv(unsigned size, const HostCountryCode* code, unsigned 
   if (size < length + 2) return HOST_ERROR_BUFFER_OVERFLOW;
   for (unsigned i = 0; i < size; ++i) ranges[i] = i < length ? lead_bytes[i] : 0;
   return HOST_OK;
+}
+
+bool in_lead_ranges(const unsigned char* ranges, unsigned char byte) {
+  for (const unsigned char* range = ranges; range[0]; range += 2)
+    if (byte >= range[0] && byte <= range[1]) return true;
+  return false;
 }

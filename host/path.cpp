@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "drive.h"
+#include "language.h"
 
 namespace {
 
@@ -78,10 +79,7 @@ void match_case(char* path, bool last_too = true) {
 // The byte after one of these is never a separator, whatever its value.
 bool is_lead_byte(unsigned char byte) {
   unsigned char ranges[12];
-  if (byte < 0x80 || HostQueryDbcsEnv(sizeof ranges, nullptr, ranges)) return false;
-  for (unsigned char* range = ranges; *range; range += 2)
-    if (byte >= range[0] && byte <= range[1]) return true;
-  return false;
+  return byte >= 0x80 && !HostQueryDbcsEnv(sizeof ranges, nullptr, ranges) && in_lead_ranges(ranges, byte);
 }
 
 }  // namespace

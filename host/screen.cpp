@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include "keyboard.h"
+#include "language.h"
 #include "terminal.h"
 #include "thread.h"
 
@@ -44,11 +45,7 @@ class LineEditor {
   bool continues(uint8_t byte) const { return utf8_ && (byte & 0xC0) == 0x80; }
 
   // A pair of the code page shows in two columns, one for each of its bytes.
-  bool leads(uint8_t byte) const {
-    for (const unsigned char* range = lead_bytes_; range[0]; range += 2)
-      if (byte >= range[0] && byte <= range[1]) return true;
-    return false;
-  }
+  bool leads(uint8_t byte) const { return in_lead_ranges(lead_bytes_, byte); }
 
   // The bytes that are still to come of the character that this one begins.
   unsigned missing_after(uint8_t byte) const {
