@@ -2,7 +2,12 @@
  *
  * QELRUN_EMULATE=1 sends every program to the emulator, so that what it does differently can be tried on a
  * kernel that would start the program itself.
+ *
+ * The emulator is given i386 programs only. It cannot report a file that it cannot load as the kernel does:
+ * it ends with status 1, and says why on standard output, if at all. So a script, a directory or a program
+ * for another machine is left to the kernel, which runs it or names the fault.
  */
+#include <elf.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,22 +21,29 @@ static int forced_emulation(void) {
   return setting && *setting && strcmp(setting, "0") != 0;
 }
 
+static int is_i386_program(const char* path) {
+  Elf32_Ehdr header;
+  FILE* file = fopen(path, "rb");
+  if (!file) return 0;
+  size_t count = fread(&header, 1, sizeof header, file);
+  fclose(file);
+  return count == sizeof header && memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+         header.e_ident[EI_CLASS] == ELFCLASS32 && header.e_machine == EM_386 &&
+         (header.e_type == ET_EXEC || header.e_type == ET_DYN);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fputs("usage: qelrun PROGRAM [ARG...]\n", stderr);
     return kUsage;
   }
-  if (forced_emulation()) {
-    if (access(argv[1], X_OK) != 0) {
-      int status = errno == ENOENT ? kNotFound : kCannotRun;
-      fprintf(stderr, "qelrun: %s: %s\n", argv[1], strerror(errno));
-      return status;
-    }
-  } else {
-    execv(argv[1], argv + 1);
-    if (errno != ENOEXEC) {
-      int status = errno == ENOENT ? kNotFound : kCannotRun;
-      fprintf(stderr, "qelrun: %s: %s\n", argv[1], strerror(errno));
+  const char* program = argv[1];
+  if (!forced_emulation() || access(program, X_OK) != 0 || !is_i386_program(program)) {
+    execv(program, argv + 1);
+    int error = errno;
+    if (error != ENOEXEC || !is_i386_program(program)) {
+      int status = error == ENOENT ? kNotFound : kCannotRun;
+      fprintf(stderr, "qelrun: %s: %s\n", program, strerror(error));
       return status;
     }
   }
