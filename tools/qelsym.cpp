@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -345,9 +344,12 @@ string symbol_file(const Elf& elf) {
 int main(int argc, char** argv) {
   if (argc != 2) fail("usage: qelsym FILE");
   string name = argv[1];
+  // Read through the stream, which turns a failure into its state; its buffer alone throws, as for a folder.
   std::ifstream in(name, std::ios::binary);
-  if (!in) fail("cannot read " + name);
-  string image(std::istreambuf_iterator<char>(in), {});
+  string image;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount()) image.append(piece, in.gcount());
+  if (!in.eof()) fail("cannot read " + name);
   string symbols = symbol_file(Elf(image));
   name += ".sym.EXE";
   if (!(std::ofstream(name, std::ios::binary) << symbols << std::flush)) fail("cannot write " + name);
