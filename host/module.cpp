@@ -189,8 +189,16 @@ HostError HostQueryModuleFromAddress(const void* address, char* name, unsigned s
   if (!map) return HOST_ERROR_BAD_ADDRESS;
   LinuxPath path;
   if (!find_file_of(map, path)) return HOST_ERROR_FILE_NOT_FOUND;
+  // The reader opens the name as any other: on the current drive, with a backslash as a separator, and
+  // without regard to case when it is not there as it stands. So the name is given on drive C, and there is
+  // no symbol file unless it is there exactly and no backslash is in its path: else another file is read.
+  char symbols[PATH_MAX];
+  if (strchr(path.text, '\\') ||
+      unsigned(snprintf(symbols, sizeof symbols, "%s.sym.EXE", path.text)) >= sizeof symbols ||
+      access(symbols, F_OK))
+    return HOST_ERROR_FILE_NOT_FOUND;
   // Without the ".sym", a search for the program "x" could end at its symbol file.
-  if (unsigned(snprintf(name, size, "%s.sym", path.text)) >= size) return HOST_ERROR_BUFFER_OVERFLOW;
+  if (unsigned(snprintf(name, size, "C:%s.sym", path.text)) >= size) return HOST_ERROR_BUFFER_OVERFLOW;
   *offset = uintptr_t(address) - map->l_addr;
   return HOST_OK;
 }

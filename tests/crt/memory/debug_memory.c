@@ -297,4 +297,6 @@ SCENARIO(symbol_files) {
   write_file(kName, sound, size);
   CHECK(_mkdir("elsewhere") == 0 && _chdir("elsewhere") == 0);
   CHECK(has(output_of(dump_anew, 0), " dump_anew + "));
+  CHECK(_chdrive(4) == 0);  // D, which the test maps to the working folder
+  CHECK(has(output_of(dump_anew, 0), " dump_anew + "));
 }
