@@ -9,6 +9,7 @@
  */
 #include <elf.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,12 +22,13 @@ static int forced_emulation(void) {
   return setting && *setting && strcmp(setting, "0") != 0;
 }
 
+// Without O_NONBLOCK, a named pipe would hold the runner until something wrote to it.
 static int is_i386_program(const char* path) {
   Elf32_Ehdr header;
-  FILE* file = fopen(path, "rb");
-  if (!file) return 0;
-  size_t count = fread(&header, 1, sizeof header, file);
-  fclose(file);
+  int file = open(path, O_RDONLY | O_NONBLOCK);
+  if (file < 0) return 0;
+  ssize_t count = read(file, &header, sizeof header);
+  close(file);
   return count == sizeof header && memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
          header.e_ident[EI_CLASS] == ELFCLASS32 && header.e_machine == EM_386 &&
          (header.e_type == ET_EXEC || header.e_type == ET_DYN);
