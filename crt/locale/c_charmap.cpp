@@ -14,9 +14,32 @@ constexpr int kInvalid = -1, kIncomplete = -2;
 
 int lead_test(unsigned byte) { return __isdbcslead(byte, anchor.lead_bytes); }
 
+// The anchor's lead bytes for a call that converts one character.
+struct AnchorLeads {
+  int test(unsigned byte) const { return lead_test(byte); }
+};
+
+// The anchor's lead bytes as a string conversion finds them on entry, as a set of 256 bits: the list is read
+// once, not again for each byte, and a store into a byte target cannot make the compiler read it again.
+class LeadSet {
+ public:
+  LeadSet() : listed_(anchor.lead_bytes != nullptr) {
+    if (listed_)
+      for (const unsigned char* range = anchor.lead_bytes; range[0] && range[1]; range += 2)
+        for (unsigned byte = range[0]; byte <= range[1]; ++byte) bits_[byte / 32] |= 1u << byte % 32;
+  }
+  // As __isdbcslead: 1 for a lead byte, 0 for another, -1 for any byte when the host gave no list.
+  int test(unsigned byte) const { return listed_ ? bits_[byte / 32] >> byte % 32 & 1 : -1; }
+
+ private:
+  bool listed_;
+  uint32_t bits_[256 / 32] = {};
+};
+
 // Reads the character that starts with `first`; `available` bytes follow at `rest`. Gives its length.
-int decode(uint8_t first, const char* rest, size_t available, wchar_t& wide) {
-  int lead = lead_test(first);
+template <class Leads>
+int decode(const Leads& leads, uint8_t first, const char* rest, size_t available, wchar_t& wide) {
+  int lead = leads.test(first);
   wide = first;
   if (lead <= 0) return lead < 0 ? kInvalid : first != 0;
   if (available == 0) return kIncomplete;
@@ -24,15 +47,21 @@ int decode(uint8_t first, const char* rest, size_t available, wchar_t& wide) {
   return *rest ? 2 : kInvalid;
 }
 
-int encoded_length(wchar_t wide) {
-  if (wide <= 0xFF) return lead_test(wide) == 0 ? 1 : kInvalid;
-  return lead_test(wide >> 8) == 1 && wide & 0xFF ? 2 : kInvalid;
+template <class Leads>
+int encoded_length(const Leads& leads, wchar_t wide) {
+  if (wide <= 0xFF) return leads.test(wide) == 0 ? 1 : kInvalid;
+  return leads.test(wide >> 8) == 1 && wide & 0xFF ? 2 : kInvalid;
+}
+
+// Stores the `length` bytes of a character whose length is known to be valid.
+void store(char* text, wchar_t wide, int length) {
+  if (length == 2) *text++ = wide >> 8;
+  *text = wide;
 }
 
 int encode(char* text, wchar_t wide) {
-  int length = encoded_length(wide);
-  if (length == 2) *text++ = wide >> 8;
-  if (length > 0) *text = wide;
+  int length = encoded_length(AnchorLeads(), wide);
+  if (length > 0) store(text, wide, length);
   return length;
 }
 
@@ -52,38 +81,51 @@ constexpr size_t kNoLimit = SIZE_MAX;
 // Without a target, the restartable forms still keep to their limit, but 0 asks for the whole length.
 size_t restartable_limit(const void* target, size_t n) { return target || n ? n : kNoLimit; }
 
-// Without a target it only counts. `text` becomes null at the terminator.
+// Without a target it only counts. `text` becomes null at the terminator. Both walk a copy of the cursor,
+// which a store into the target could otherwise force back into memory at each character.
 size_t decode_string(wchar_t* target, const char*& text, size_t limit, uint8_t pending) {
+  const LeadSet leads;
+  const char* next = text;
   size_t count = 0;
   for (; count < limit; ++count, pending = 0) {
-    uint8_t first = pending ?: *text++;
+    uint8_t first = pending ?: *next++;
     wchar_t wide = 0;
-    int length = first ? decode(first, text, 1, wide) : 0;
-    if (length < 0) return kInvalid;
-    if (target) target[count] = wide;
-    if (length == 0) {
-      text = nullptr;
+    int length = first ? decode(leads, first, next, 1, wide) : 0;
+    if (length < 0) {
+      count = kInvalid;
       break;
     }
-    text += length - 1;
+    if (target) target[count] = wide;
+    if (length == 0) {
+      next = nullptr;
+      break;
+    }
+    next += length - 1;
   }
+  text = next;
   return count;
 }
 
 size_t encode_string(char* target, const wchar_t*& wide, size_t limit) {
+  const LeadSet leads;
+  const wchar_t* next = wide;
   size_t count = 0;
-  for (; count < limit; ++wide) {
-    if (!*wide) {
+  for (; count < limit; ++next) {
+    if (!*next) {
       if (target) target[count] = '\0';
-      wide = nullptr;
+      next = nullptr;
       break;
     }
-    int length = encoded_length(*wide);
-    if (length < 0) return kInvalid;
+    int length = encoded_length(leads, *next);
+    if (length < 0) {
+      count = kInvalid;
+      break;
+    }
     if (size_t(length) > limit - count) break;
-    if (target) encode(target + count, *wide);
+    if (target) store(target + count, *next, length);
     count += length;
   }
+  wide = next;
   return count;
 }
 
@@ -91,7 +133,7 @@ int c_mbtowc(const CharmapObject*, wchar_t* target, const char* text, size_t n) 
   if (!text) return 0;
   if (n == 0) return kInvalid;
   wchar_t wide = 0;
-  int length = *text ? decode(*text, text + 1, n - 1, wide) : 0;
+  int length = *text ? decode(AnchorLeads(), *text, text + 1, n - 1, wide) : 0;
   if (length < 0) return kInvalid;
   if (target) *target = wide;
   return length;
@@ -121,7 +163,7 @@ size_t c_mbrtowc(const CharmapObject*, int* error, wchar_t* target, const char* 
     --n;
   }
   wchar_t wide;
-  int length = decode(first, text, n, wide);
+  int length = decode(AnchorLeads(), first, text, n, wide);
   if (length == kIncomplete) state->__lead_byte = first;
   if (length >= 0 && target) *target = wide;
   return reporting(error, length);
@@ -164,9 +206,10 @@ int c_wcwidth(const CharmapObject*, wchar_t wide) {
 }
 
 int c_wcswidth(const CharmapObject*, const wchar_t* wide, size_t n, int*) {
+  const LeadSet leads;
   int total = 0;
   for (; wide && n && *wide; ++wide, --n) {
-    int width = encoded_length(*wide);
+    int width = encoded_length(leads, *wide);
     if (width < 0) return kInvalid;
     total += width;
   }

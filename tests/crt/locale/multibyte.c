@@ -79,6 +79,22 @@ TEST(strings) {
   CHECK_FAILS(wcsrtombs(NULL, &(const wchar_t*){L"A\x4142"}, 4, NULL), INVALID, EILSEQ);
 }
 
+/* The string conversions test lead bytes their own way: they must agree with mblen on every byte. */
+TEST(strings_agree_with_single_characters_on_every_byte) {
+  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+    const char text[] = {(char)byte, 0x40, 0};
+    int lead = mblen(text, 2) == 2;
+    wchar_t wide[3] = {0}, expected[3] = {(wchar_t)byte, 0x40, 0};
+    if (lead) expected[0] = (wchar_t)(byte << 8 | 0x40), expected[1] = 0;
+    CHECK(mbstowcs(wide, text, 3) == (size_t)(2 - lead) && !wcscmp(wide, expected));
+    char back[4] = "...";
+    CHECK(wcstombs(back, expected, sizeof back) == 2 && !strcmp(back, text));
+    const wchar_t single[] = {(wchar_t)byte, 'B', 0}, *source = single;
+    CHECK_FAILS(wcsrtombs(back, &source, sizeof back, NULL), lead ? INVALID : 2, lead ? EILSEQ : 0);
+    CHECK(source == (lead ? single : NULL));
+  }
+}
+
 TEST(the_lead_bytes_return_with_the_c_locale) {
   CHECK(setlocale(LC_CTYPE, "xx_SB") && mblen("\x81\x40", 2) == 1);
   CHECK(setlocale(LC_CTYPE, "C") && mblen("\x81\x40", 2) == 2);
