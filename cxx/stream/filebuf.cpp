@@ -58,16 +58,17 @@ long text_position_before(int handle, long position, int count) {
   return count == 0 ? 0 : kUnknown;
 }
 
-// Moves the handle back over input that was read ahead.
-bool unread(int handle, const char* input, int count) {
+// Moves the handle back over input that was read ahead and gives where it is left, or kUnknown. `position` is
+// where the handle stands, when the caller knows it.
+long unread(int handle, const char* input, int count, long position = kUnknown) {
   unsigned flags = _get_handle_flags(handle);
-  if (!(flags & HF_TEXT)) return _lseek(handle, -count, SEEK_CUR) >= 0;
+  if (!(flags & HF_TEXT)) return _lseek(handle, -count, SEEK_CUR);
 
   int ctrl_z = flags & HF_EOF_HIDDEN && __eof(handle) ? 1 : 0;
-  if (!memchr(input, '\n', count)) return _lseek(handle, -count - ctrl_z, SEEK_CUR) >= 0;
-  long position = _lseek(handle, -ctrl_z, SEEK_CUR);
+  if (!memchr(input, '\n', count)) return _lseek(handle, -count - ctrl_z, SEEK_CUR);
+  position = position == kUnknown ? _lseek(handle, -ctrl_z, SEEK_CUR) : position - ctrl_z;
   if (position >= 0) position = text_position_before(handle, position, count);
-  return position >= 0 && _lseek(handle, position, SEEK_SET) >= 0;
+  return position >= 0 ? _lseek(handle, position, SEEK_SET) : kUnknown;
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ int filebuf::sync() {
   if (last_op() == ios::out)
     done = overflow(EOF) != EOF;
   else if (last_op() == ios::in)
-    done = unread(handle, gptr(), in_avail());
+    done = unread(handle, gptr(), in_avail()) >= 0;
   __drop_areas();
   return done ? 0 : EOF;
 }
@@ -223,6 +224,12 @@ streampos filebuf::seekoff(streamoff offset, ios::seek_dir origin, int) {
       gbump(target - current);
       return target;
     }
+  }
+  // Where the input was given back is the position asked for: the handle need not be asked again.
+  if (last_op() == ios::in && origin == ios::cur && offset == 0) {
+    long position = unread(handle, gptr(), in_avail(), cached_pos);
+    __drop_areas();
+    return position < 0 ? EOF : cached_pos = position;
   }
   if (sync() == EOF) return EOF;
   return cached_pos = _lseek(handle, offset, origin);

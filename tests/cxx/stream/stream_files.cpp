@@ -115,8 +115,11 @@ TEST(text_positions_with_either_line_end) {
   ifstream in("text");
   for (int i = 0; i < count; ++i) {
     if (i % 7 == 1 && !CHECK_EQ(in.tellg(), positions[i])) return;
+    /* Telling gives the input back to the file: telling again must find the same place. */
+    if (i % 11 == 2 && !(CHECK_EQ(in.tellg(), positions[i]) && CHECK_EQ(in.tellg(), positions[i]))) return;
     CHECK_EQ(in.get(), bytes[positions[i]] == 'x' ? 'x' : '\n');
   }
+  CHECK_EQ(in.tellg(), size - 1); /* before the final Ctrl-Z, which reading hid */
   CHECK_EQ(in.get(), EOF);
 }
 
