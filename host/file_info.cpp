@@ -58,6 +58,18 @@ HostError check_level(unsigned level, unsigned size) {
   return size < sizeof(HostFileInfo) ? HOST_ERROR_BUFFER_OVERFLOW : HOST_OK;
 }
 
+// The status of the file that a name means; false with errno set when there is none. A name that exists as
+// spelled needs no other spelling, and most names that are asked about exist. A link that leads nowhere, or
+// round in a loop, still takes up its name, which must not be handed out as free.
+bool look_up(LinuxPath& path, struct stat& status) {
+  if (stat(path.text, &status) == 0) return true;
+  int error = errno;
+  if (path.respell()) error = stat(path.text, &status) ? errno : 0;
+  if (error == 0 || ((error == ENOENT || error == ELOOP) && lstat(path.text, &status) == 0)) return true;
+  if (error != ENOENT && error != ELOOP) errno = error;
+  return false;
+}
+
 }  // namespace
 
 HostError describe_file(const struct stat& status, HostFileInfo& info) {
@@ -98,13 +110,9 @@ HostError HostQueryPathInfo(const char* name, unsigned level, void* buffer, unsi
   }
   if (HostError error = check_level(level, size)) return error;
   LinuxPath path;
-  if (HostError error = path.resolve(name)) return error;
-  // A link that leads nowhere, or round in a loop, still takes up its name, which must not be handed out as
-  // free.
+  if (HostError error = path.translate(name)) return error;
   struct stat status;
-  if (stat(path.text, &status) && ((errno != ENOENT && errno != ELOOP) || lstat(path.text, &status)))
-    return path.failure();
-  return describe_file(status, *static_cast<HostFileInfo*>(buffer));
+  return look_up(path, status) ? describe_file(status, *static_cast<HostFileInfo*>(buffer)) : path.failure();
 }
 
 HostError HostSetPathInfo(const char* name, unsigned level, const HostFileInfo* info, unsigned size) {

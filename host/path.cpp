@@ -63,17 +63,21 @@ bool respell(char* path, char* component) {
   return found;
 }
 
-void match_case(char* path, bool last_too = true) {
-  if (exists(path)) return;
+// True when a component was given another spelling.
+bool match_case(char* path, bool last_too = true) {
+  if (exists(path)) return false;
+  bool respelt = false;
   for (char* component = path; *(component += strspn(component, "/"));) {
     char* end = strchrnul(component, '/');
     char separator = *end;
     *end = '\0';
-    bool found = exists(path) || ((separator || last_too) && respell(path, component));
+    bool found = exists(path);
+    if (!found && (separator || last_too)) respelt |= found = respell(path, component);
     *end = separator;
-    if (!found) return;
+    if (!found) break;
     component = end;
   }
+  return respelt;
 }
 
 // The byte after one of these is never a separator, whatever its value.
@@ -98,18 +102,25 @@ HostError copy_with_slashes(const char* name, char* out) {
 }
 
 HostError LinuxPath::resolve(const char* name, bool new_entry) {
+  HostError error = translate(name);
+  if (!error) match_case(text, !new_entry);
+  return error;
+}
+
+HostError LinuxPath::translate(const char* name) {
   if (!name || !*name) return HOST_ERROR_PATH_NOT_FOUND;
   SystemScope scope;
   // Most names mean the same to Linux, whose current directory is that of the current drive.
-  if (current_drive() == kRootDrive && !has_drive(name) && !strstr(name, "..")) {
-    if (HostError error = copy_with_slashes(name, text)) return error;
-  } else {
-    FullName full;
-    if (HostError error = full.qualify(name)) return error;
-    if (HostError error = full.to_linux(text)) return error;
-  }
-  match_case(text, !new_entry);
-  return HOST_OK;
+  if (current_drive() == kRootDrive && !has_drive(name) && !strstr(name, ".."))
+    return copy_with_slashes(name, text);
+  FullName full;
+  if (HostError error = full.qualify(name)) return error;
+  return full.to_linux(text);
+}
+
+bool LinuxPath::respell() {
+  SystemScope scope;
+  return match_case(text);
 }
 
 HostError LinuxPath::failure() { return errno == ENOENT ? not_found() : last_error(); }

@@ -15,6 +15,11 @@ struct LinuxPath {
   // is to be made keeps its own spelling: no other entry could take its place.
   HostError resolve(const char* name, bool new_entry = false);
 
+  // The two steps of resolve, for a caller that tries the name as spelled first: translate does all but the
+  // matching of case, which respell then does; respell is true when it changed the name.
+  HostError translate(const char* name);
+  bool respell();
+
   // The error for a name that Linux did not find: is it the file that is missing, or its directory?
   HostError not_found();
 

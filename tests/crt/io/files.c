@@ -58,6 +58,11 @@ TEST(status) {
   CHECK(labs(time(NULL) - status.st_mtime) < 60);
   CHECK(_stat("c:\\", &status) == 0 && status.st_mode == 0x41C0);
   CHECK_FAILS(_stat("missing", &status), -1, ENOENT);
+  /* A name that is not spelt as the file is still that file, in any of its components. */
+  _mkdir("Status");
+  touch("Status\\inner.exe");
+  CHECK(_stat("STATUS\\Inner.EXE", &status) == 0 && status.st_mode == 0x81C0 &&
+        _access("status/INNER.exe", 0) == 0);
 
   struct utimbuf times = {900000000, 1000000000};
   CHECK_EQ(_utime("x.exe", &times), 0);
