@@ -18,10 +18,12 @@ static_assert(HOST_ACCESS_READ == O_RDONLY && HOST_ACCESS_WRITE == O_WRONLY &&
               HOST_ACCESS_READ_WRITE == O_RDWR);
 static_assert(HOST_FROM_START == SEEK_SET && HOST_FROM_CURRENT == SEEK_CUR && HOST_FROM_END == SEEK_END);
 
-// Gives a descriptor or a negated error number. Opening a pipe or a terminal can block.
-long open_or_create(const char* path, int flags, unsigned action, mode_t permissions, bool& created) {
+// Gives a descriptor or a negated error number. Opening a pipe or a terminal can block. `tried` tells that
+// opening the file as it is has just found nothing.
+long open_or_create(const char* path, int flags, unsigned action, mode_t permissions, bool& created,
+                    bool tried) {
   created = false;
-  if (action & kIfExists) {
+  if (action & kIfExists && !tried) {
     long result = system_call(SYS_open, path, flags);
     if (result != -ENOENT || !(action & HOST_CREATE_IF_NEW)) return result;
   }
@@ -96,7 +98,10 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
       !(action & (kIfExists | HOST_CREATE_IF_NEW)))
     return HOST_ERROR_BAD_PARAMETER;
   LinuxPath path;
-  if (HostError error = path.resolve(name)) return error;
+  // A file that opens as its name is spelled needs no other spelling, and most files that are opened exist:
+  // the case is matched only when the name finds nothing.
+  bool as_spelled = action & kIfExists && !(mode & HOST_TEST_ONLY);
+  if (HostError error = as_spelled ? path.translate(name) : path.resolve(name)) return error;
   if (mode & HOST_TEST_ONLY)
     if (SystemScope scope; is_pipe_or_device(path.text))
       return open_for_test(path.text, mode, handle, action_taken);
@@ -105,8 +110,13 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
               (mode & HOST_WRITE_THROUGH ? O_DSYNC : 0) | (mode & HOST_APPEND ? O_APPEND : 0);
   mode_t permissions = attributes & HOST_ATTR_READ_ONLY ? 0444 : 0666;
   if (mode & HOST_OWNER_ONLY) permissions &= S_IRWXU;
-  bool created;
-  long descriptor = open_or_create(path.text, flags, action, permissions, created);
+  bool created = false;
+  long descriptor = as_spelled ? system_call(SYS_open, path.text, flags) : -ENOENT;
+  if (descriptor == -ENOENT) {
+    bool tried = as_spelled && !path.respell();
+    if (!tried || action & HOST_CREATE_IF_NEW)
+      descriptor = open_or_create(path.text, flags, action, permissions, created, tried);
+  }
   if (descriptor == -ENOENT && path.not_found() == HOST_ERROR_PATH_NOT_FOUND)
     return HOST_ERROR_PATH_NOT_FOUND;
   if (descriptor == -ENOENT || descriptor == -EEXIST) return HOST_ERROR_OPEN_FAILED;

@@ -181,6 +181,20 @@ TEST(a_final_ctrl_z_is_cut_before_text_is_added) {
   }
 }
 
+/* A name that differs from the file's only in case opens that file, in every mode, and makes no other. */
+TEST(a_name_in_another_case_opens_the_file) {
+  static const char* const cases[][2] = {{"r", "ab"}, {"r+", "cb"}, {"a", "abc"}, {"w", "c"}, {"w+", "c"}};
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    write_file("Cased.Txt", "ab", 2);
+    FILE* stream = fopen("cASED.tXT", cases[i][0]);
+    if (!CHECK(stream)) continue;
+    CHECK(*cases[i][0] == 'r' ? fgetc(stream) == 'a' : fputc('c', stream) == 'c');
+    if (cases[i][0][1] == '+') CHECK(fseek(stream, 0, SEEK_SET) == 0 && fputc('c', stream) == 'c');
+    fclose(stream);
+    CHECK_STR(read_file("Cased.Txt", NULL), cases[i][1]);
+  }
+}
+
 TEST(a_mode_must_suit_the_handle) {
   static const char* const modes[] = {"r", "w", "a", "r+", "w+", "a+"};
   static const struct {
