@@ -233,8 +233,7 @@ SCENARIO(keeps_a_finished_line) {
 
 /* Ctrl-S stops the terminal's output, so the echo of Enter waits, and the Ctrl-C comes meanwhile; Ctrl-Q lets
  * the echo go on. The Ctrl-C is sent rather than typed, which would start the output again. */
-TEST(ctrl_c_after_enter) {
-  start("keeps_a_finished_line");
+static void ctrl_c_during_the_echo_of_enter(void) {
   see(">");
   type("ab");
   see("ab");
@@ -243,6 +242,11 @@ TEST(ctrl_c_after_enter) {
   let_child_fall_asleep();
   linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
   type("\021");
+}
+
+TEST(ctrl_c_after_enter) {
+  start("keeps_a_finished_line");
+  ctrl_c_during_the_echo_of_enter();
   see("\r\r\n!");
   finish(0);
 }
@@ -270,14 +274,7 @@ SCENARIO(leaves_a_finished_line) {
 /* A later Ctrl-C still ends a wait. The key typed at the end frees a child that waits on. */
 TEST(a_jump_out_after_enter) {
   start("leaves_a_finished_line");
-  see(">");
-  type("ab");
-  see("ab");
-  type("\023\r");
-  let_child_take_the_keys();
-  let_child_fall_asleep();
-  linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
-  type("\021");
+  ctrl_c_during_the_echo_of_enter();
   see(">");
   let_child_fall_asleep();
   linux_call(kLinuxKill, child, LINUX_CTRL_C, 0);
