@@ -1,7 +1,7 @@
 /* qelrun PROGRAM [ARG...]: starts an i386 program, directly where the kernel can and else under the emulator.
  *
- * QELRUN_EMULATE=1 sends every program to the emulator, so that what it does differently can be tried on a
- * kernel that would start the program itself.
+ * QELRUN_EMULATE=1 sends every i386 program to the emulator, so that what it does differently can be tried on
+ * a kernel that would start the program itself.
  *
  * The emulator is given i386 programs only. It cannot report a file that it cannot load as the kernel does:
  * it ends with status 1, and says why on standard output, if at all. So a script, a directory or a program
@@ -22,7 +22,7 @@ static int forced_emulation(void) {
   return setting && *setting && strcmp(setting, "0") != 0;
 }
 
-// Without O_NONBLOCK, a named pipe would hold the runner until something wrote to it.
+/* Without O_NONBLOCK, a named pipe would hold the runner until something wrote to it. */
 static int is_i386_program(const char* path) {
   Elf32_Ehdr header;
   int file = open(path, O_RDONLY | O_NONBLOCK);
