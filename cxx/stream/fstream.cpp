@@ -17,7 +17,12 @@ fstreambase::fstreambase(int handle, char* area, int size) : file_buffer_(handle
   verify(_is_fd_open(handle));
 }
 
-fstreambase::~fstreambase() { buffer = nullptr; }
+// The member buffer goes with this object. A stream without a buffer says so in its state, which refuses
+// any later input or output: the destructor of another static object may still use this one.
+fstreambase::~fstreambase() {
+  buffer = nullptr;
+  clear(state | failbit | fatalbit);
+}
 
 void fstreambase::verify(int ok) { ok ? clear() : setstate(failbit); }
 

@@ -19,7 +19,11 @@ strstreambase::strstreambase() { init(&array_buffer_); }
 strstreambase::strstreambase(char* area, int size, char* put_start) : array_buffer_(area, size, put_start) {
   init(&array_buffer_);
 }
-strstreambase::~strstreambase() { buffer = nullptr; }
+// As a file stream's: the stream is left without a buffer, and in the state that says so.
+strstreambase::~strstreambase() {
+  buffer = nullptr;
+  clear(state | failbit | fatalbit);
+}
 strstreambuf* strstreambase::rdbuf() { return &array_buffer_; }
 
 istrstream::istrstream(char* text, int size) : strstreambase(text, size, nullptr) {}

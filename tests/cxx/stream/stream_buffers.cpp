@@ -1,3 +1,4 @@
+#include <new.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strstream.h>
@@ -95,6 +96,16 @@ TEST(callers_array) {
 
   istrstream constant("abc");
   CHECK(constant.seekg(3).bad() && constant.seekg(-1, ios::end).get() == 'c' && constant.putback('c').good());
+}
+
+TEST(destroyed_stream_refuses_output) {
+  static char area[8];
+  alignas(ostrstream) static unsigned char storage[sizeof(ostrstream)];
+  ostrstream* out = new (storage) ostrstream(area, sizeof area);
+  *out << "ab";
+  out->~ostrstream();
+  *out << "cd" << 42 << 'x';
+  CHECK(out->fail() && strcmp(area, "ab") == 0);
 }
 
 TEST(seeking_in_what_was_written) {

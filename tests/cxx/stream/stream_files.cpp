@@ -1,5 +1,6 @@
 #include <fstream.h>
 #include <io.h>
+#include <new.h>
 #include <qel/host.h>
 #include <stdiostream.h>
 #include <string.h>
@@ -141,6 +142,18 @@ TEST(full_disk) {
   out.close();
   disk_space = ~0u;
   CHECK(out.fail() && !out.is_open() && !_is_fd_open(handle));
+}
+
+// A static object's destructor may still write to a file stream that was destroyed before it. The stream
+// then has no buffer and refuses the output, as any stream without one does.
+TEST(destroyed_stream_refuses_output) {
+  alignas(ofstream) static unsigned char storage[sizeof(ofstream)];
+  ofstream* out = new (storage) ofstream("destroyed");
+  *out << "kept";
+  out->~ofstream();
+  *out << "lost" << 42 << 'x' << endl;
+  CHECK(out->fail());
+  CHECK_STR(read_file("destroyed", 0), "kept");
 }
 
 TEST(handles) {
