@@ -32,6 +32,8 @@ ios::~ios() {
   if (owns_buffer && buffer) {
     buffer->sync();
     delete buffer;
+    buffer = nullptr;
+    clear(state | failbit | fatalbit);
   }
   delete[] user_words;
 }

@@ -1,5 +1,6 @@
 #include <iomanip.h>
 #include <limits.h>
+#include <new.h>
 #include <strstream.h>
 
 #include "check.h"
@@ -68,6 +69,18 @@ TEST(older_constructors) {
   out << 98765;
   CHECK(out.bad());
   CHECK_STR(area, "98734");
+}
+
+// A stream that owned its buffer keeps no pointer to it once destroyed.
+TEST(destroyed_owner_refuses_output) {
+  char area[] = "....";
+  alignas(ostream) static unsigned char storage[sizeof(ostream)];
+  ostream* out = new (storage) ostream(sizeof area - 1, area);
+  *out << "ab";
+  out->~ostream();
+  *out << "cd" << 1 << 'x';
+  CHECK(out->fail() && !out->rdbuf());
+  CHECK_STR(area, "ab..");
 }
 
 SCENARIO(copying_aborts) { ios copy(cout); }
