@@ -113,6 +113,8 @@ HostError HostDeleteDir(const char* name) {
   SystemScope scope;
   LinuxPath path;
   if (HostError error = path.resolve(name)) return error;
+  // A drive's root is the directory that the drive stands for, not an entry of it.
+  if (FullName full; full.qualify(name) == HOST_OK && !*full.path) return HOST_ERROR_ACCESS_DENIED;
   // Without its current directory the process could qualify no relative name.
   struct stat doomed, current;
   if (lstat(path.text, &doomed) == 0 && stat(".", &current) == 0 && doomed.st_dev == current.st_dev &&

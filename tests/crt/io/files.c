@@ -178,6 +178,11 @@ TEST(directories) {
 SCENARIO(drives) {
   char buffer[_MAX_PATH], home[_MAX_PATH];
   _getcwd(home, sizeof home);
+  /* D stands for this directory, which is empty yet and not the current one. */
+  CHECK_EQ(_chdir("\\"), 0);
+  CHECK_FAILS(_rmdir("d:\\"), -1, EACCES);
+  CHECK_FAILS(_rmdir("D:"), -1, EACCES);
+  CHECK_EQ(_chdir(home), 0);
   CHECK(_mkdir("Sub") == 0 && _chdir("d:sub") == 0 && _getdrive() == 3);
   CHECK_STR(_getdcwd(4, buffer, sizeof buffer), "D:\\Sub");
   CHECK_STR(_getcwd(buffer, sizeof buffer), home);
