@@ -3,6 +3,9 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "core/anchor.h"
+#include "core/lock.h"
+#include "io/memory_file.h"
 #include "io/sys_path.h"
 
 namespace {
@@ -174,11 +177,17 @@ int parse_definition(Scanner text, _DDOptions& options, bool with_options) {
   return with_options && !text.at_end() ? parse_option_list(text, options) : 0;
 }
 
+// A memory file of the name hides a disk file of it.
+bool is_taken(const char* name) {
+  if (ScopedLock lock(anchor.file_name_lock, "_parse_ddname"); lock && _FindMemFile(name)) return true;
+  return _SysFileExist(name) == HOST_OK;
+}
+
 // Blanks that end a plain name are dropped, unless a file has them: that file, and no other, is the one
 // named.
 size_t plain_name_length(const char* name) {
   size_t length = strlen(name), trimmed = without_trailing_space(name, length);
-  return trimmed == length || _SysFileExist(name) == HOST_OK ? length : trimmed;
+  return trimmed == length || is_taken(name) ? length : trimmed;
 }
 
 int resolve(const char* name, _DDOptions& options, bool with_options) {

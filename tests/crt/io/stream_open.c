@@ -103,6 +103,11 @@ TEST(dd_names) {
   CHECK(stream && fgetc(stream) == 'm' && fclose(stream) == 0);
   CHECK(remove("blank ") == 0 && !exists("blank "));
   CHECK_STR(read_file("blank", NULL), "other");
+  /* So are they where a memory file has them, which hides the disk file too. */
+  _putenv("DD:BLANK=\"blank \",memory(y)");
+  CHECK_EQ(fclose(fopen("dd:blank", "w")), 0);
+  CHECK(remove("blank ") == 0 && !fopen("dd:blank", "r"));
+  CHECK_STR(read_file("blank", NULL), "other");
   CHECK_EQ(buffer_size("", "w"), -ERT_BADNAME);
   CHECK_EQ(buffer_size("missing", "r+"), -ERT_NOTFOUND);
   CHECK_EQ(buffer_size("no/folder", "w"), -ERT_HOSTERR);
