@@ -120,9 +120,13 @@ extern "C" void _searchenv(const char* name, const char* variable, char* result)
     const char* directory = list;
     size_t length = strcspn(list, ";");
     list += length;
-    bool separated = is_separator(list[-1]) || list[-1] == ':';
-    if (length + !separated + name_length >= kResultSize) continue;
+    if (length + name_length >= kResultSize) continue;
     store_part(result, directory, list);
+    bool separated = ends_in_separator(result) || list[-1] == ':';
+    if (length + !separated + name_length >= kResultSize) {
+      *result = '\0';
+      continue;
+    }
     if (!separated) result[length++] = '\\';
     strcpy(result + length, name);
     error = find_file(result);

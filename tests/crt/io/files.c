@@ -213,6 +213,14 @@ SCENARIO(double_byte) {
   CHECK(strcmp(directory, "\x83\x5C\\") == 0 && strcmp(name, "\x83\x5C") == 0);
   _makepath(path, NULL, "\x83\x5C", name, NULL);
   CHECK_STR(path, "\x83\x5C\\\x83\x5C");
+
+  /* Without the backslash that it needs, the directory would run into the name of the file above. */
+  char found[_MAX_PATH];
+  CHECK_EQ(_mkdir("\x83\x5C"), 0);
+  touch("\x83\x5C\\x");
+  _putenv("PLACES=\x83\x5C");
+  _searchenv("x", "PLACES", found);
+  CHECK_STR(found, "\x83\x5C\\x");
 }
 
 TEST(full_paths) {
