@@ -16,12 +16,6 @@ void store_part(char* out, const char* start, const char* end) {
   out[end - start] = '\0';
 }
 
-bool ends_in_separator(const char* text) {
-  bool separator = false;
-  for (; *text; text += max(character_size(text), 1)) separator = is_separator(*text);
-  return separator;
-}
-
 char* append(char* out, const char* text) {
   size_t length = strlen(text);
   store_part(out, text, text + length);
@@ -55,6 +49,17 @@ bool store_full_path(const char* name, char* buffer, size_t size) {
 }
 
 }  // namespace
+
+const char* last_character(const char* text, size_t length) {
+  const char* last = text;
+  for (const char* at = text; at < text + length; at += max(character_size(at), 1)) last = at;
+  return last;
+}
+
+bool ends_in_separator(const char* text) {
+  size_t length = strlen(text);
+  return length && is_separator(*last_character(text, length));
+}
 
 extern "C" char* _fullpath(char* buffer, const char* path, size_t size) {
   if (!path) path = ".";

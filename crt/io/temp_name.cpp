@@ -33,9 +33,10 @@ size_t copy_tmp_setting(char* buffer) {
   size_t length = strlen(text);
   while (length && isspace(text[length - 1])) --length;
   if (length && text[length - 1] == ';') --length;
-  if (length > 1 && is_separator(text[length - 1])) {
-    if (is_separator(text[length - 2])) return 0;
-    if (text[length - 2] != ':') --length;
+  if (length > 1 && is_separator(*last_character(text, length))) {
+    char before = *last_character(text, length - 1);
+    if (is_separator(before)) return 0;
+    if (before != ':') --length;
   }
   if (length + 1 + kTempNameSize > _MAX_PATH) return 0;
   memcpy(buffer, text, length);
@@ -82,7 +83,8 @@ bool find_free_filling(const char* name, char* filling, size_t count) {
 size_t _tmp_dir(char* buffer) {
   size_t length = copy_tmp_setting(buffer);
   if (length == 0) buffer[length++] = '.';
-  if (!is_separator(buffer[length - 1])) buffer[length++] = '\\';
+  buffer[length] = '\0';
+  if (!ends_in_separator(buffer)) buffer[length++] = '\\';
   buffer[length] = '\0';
   return length;
 }

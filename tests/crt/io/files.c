@@ -221,6 +221,14 @@ SCENARIO(double_byte) {
   _putenv("PLACES=\x83\x5C");
   _searchenv("x", "PLACES", found);
   CHECK_STR(found, "\x83\x5C\\x");
+
+  /* With or without a separator after it, TMP names that directory, and the temporary names lie in it. */
+  static const char* const settings[] = {"TMP=\x83\x5C", "TMP=\x83\x5C\\"};
+  for (size_t i = 0; i < sizeof settings / sizeof *settings; ++i) {
+    _putenv(settings[i]);
+    const char* temporary = tmpnam(NULL);
+    CHECK(temporary && strncmp(temporary, "\x83\x5C\\", 3) == 0 && !strchr(temporary + 3, '\\'));
+  }
 }
 
 TEST(full_paths) {
