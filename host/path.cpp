@@ -102,9 +102,10 @@ HostError copy_with_slashes(const char* name, char* out) {
 }
 
 HostError LinuxPath::resolve(const char* name, bool new_entry) {
-  HostError error = translate(name);
-  if (!error) match_case(text, !new_entry);
-  return error;
+  if (HostError error = translate(name)) return error;
+  SystemScope scope;
+  match_case(text, !new_entry);
+  return HOST_OK;
 }
 
 HostError LinuxPath::translate(const char* name) {
