@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "core/guard.h"
+#include "format/char_set.h"
 #include "format/characters.h"
 #include "format/decimal_number.h"
 #include "format/engines.h"
@@ -107,32 +108,6 @@ ScanSpec<Char> __scan_parse_spec(const Char*& format) {
   if (!has_width) spec.width = spec.conversion == 'c' ? 1 : INT_MAX;
   return spec;
 }
-
-bool contains(const char* set, size_t length, int c) { return memchr(set, c, length); }
-bool contains(const wchar_t* set, size_t length, int c) { return wmemchr(set, c, length); }
-
-// The characters of a scan set, so that each character of a field costs one test however long the set is.
-// Members below 256 are kept as bits; a wide character above them is looked up in the set itself.
-template <class Char>
-class ScanSet {
- public:
-  explicit ScanSet(const ScanSpec<Char>& spec) : set_(spec.set), length_(spec.set_length) {
-    for (size_t i = 0; i < length_; ++i)
-      if (unsigned member = set_[i]; member < kBitCount)
-        bits_[member / kWordBits] |= 1u << member % kWordBits;
-  }
-
-  [[gnu::always_inline]] bool contains(int c) const {
-    if (unsigned(c) < kBitCount) return bits_[unsigned(c) / kWordBits] >> unsigned(c) % kWordBits & 1;
-    return ::contains(set_, length_, c);
-  }
-
- private:
-  static constexpr unsigned kBitCount = 256, kWordBits = 32;
-  const Char* set_;
-  size_t length_;
-  uint32_t bits_[kBitCount / kWordBits] = {};
-};
 
 // A format may pass over arguments, but a number this far beyond its conversions cannot belong to the call.
 constexpr unsigned kMostUnusedArguments = 255;
@@ -409,8 +384,8 @@ class Scanner {
       if (!begin_field(spec.conversion == 's')) return kInputFailure;
       bool converted;
       if (spec.conversion == '[') {
-        const ScanSet<Char> set(spec);
-        converted = take_while(out, [&](int c) { return set.contains(c) != spec.negated; });
+        const CharSet<Char> set(spec.set, spec.set_length);
+        converted = take_while(out, [&](int c) { return set.has(Char(c)) != spec.negated; });
       } else {
         converted = take_while(out, [&](int c) { return spec.conversion == 'c' || !is_space<Char>(c); });
       }

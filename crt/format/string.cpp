@@ -3,6 +3,7 @@
 
 #include "core/error.h"
 #include "core/local.h"
+#include "format/char_set.h"
 #include "format/strings.h"
 #include "format/two_way.h"
 
@@ -21,36 +22,6 @@ Char* append(Char* to, const Char* from, size_t length) {
 
 constexpr auto kUnchanged = [](int c) { return c; };
 constexpr size_t kFirstPiece = 256;
-
-// Membership of a set of characters: a bit for each value of the low byte, which for bytes is all there is.
-template <class Char>
-class CharSet {
- public:
-  explicit CharSet(const Char* members) : members_(members) {
-    for (; *members; ++members) low_bytes_[*members / 32 % 8] |= 1u << *members % 32;
-  }
-
-  bool has(Char c) const {
-    if (!(low_bytes_[c / 32 % 8] >> c % 32 & 1)) return false;
-    if constexpr (sizeof(Char) > 1) return c && wcschr(members_, c);
-    return true;
-  }
-
-  Char* skip_members(const Char* text) const {
-    while (has(*text)) ++text;
-    return writable(text);
-  }
-
-  // Or the terminator.
-  Char* find_member(const Char* text) const {
-    while (*text && !has(*text)) ++text;
-    return writable(text);
-  }
-
- private:
-  const Char* members_;
-  uint32_t low_bytes_[8] = {};
-};
 
 template <class Char>
 Char* find_any(const Char* text, const Char* set) {
