@@ -104,6 +104,8 @@ _MemFile* _FindMemFile(const char* name) {
   return file;
 }
 
+HostError look_up_file(const char* name) { return _FindMemFile(name) ? HOST_OK : _SysFileExist(name); }
+
 int _OpenMemory(FILE* stream, _MemFile** found) {
   if (!*found && stream->mode & kModeRead) return fail(ERT_NOTFOUND, 1);
   if (!*found && !(*found = create(stream->file_name))) return 1;

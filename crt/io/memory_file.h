@@ -29,6 +29,8 @@ struct _MemFile {
 
 // Null when no file has exactly this name. The empty name never matches.
 _MemFile* _FindMemFile(const char* name);
+// HOST_OK when a file has the name: a memory file, which hides a disk file of the name, or a disk file.
+HostError look_up_file(const char* name);
 // Opens `*found` for the stream or, when that is null, creates the file. 0 or 1.
 int _OpenMemory(FILE* stream, _MemFile** found);
 // Whether no stream has the file open; sets errno if not. The file-name lock keeps any opening out, so it

@@ -177,10 +177,9 @@ int parse_definition(Scanner text, _DDOptions& options, bool with_options) {
   return with_options && !text.at_end() ? parse_option_list(text, options) : 0;
 }
 
-// A memory file of the name hides a disk file of it.
 bool is_taken(const char* name) {
-  if (ScopedLock lock(anchor.file_name_lock, "_parse_ddname"); lock && _FindMemFile(name)) return true;
-  return _SysFileExist(name) == HOST_OK;
+  ScopedLock lock(anchor.file_name_lock, "_parse_ddname");
+  return (lock ? look_up_file(name) : _SysFileExist(name)) == HOST_OK;
 }
 
 // Blanks that end a plain name are dropped, unless a file has them: that file, and no other, is the one

@@ -17,9 +17,6 @@ namespace {
 
 constexpr size_t kStemLength = 8;
 
-// 0 when a file has the name. The caller holds the file-name lock.
-HostError look_up(const char* name) { return _FindMemFile(name) ? HOST_OK : _SysFileExist(name); }
-
 // The lowest `count` digits, with leading zeros.
 void put_digits(char* out, size_t count, unsigned value, unsigned base) {
   for (; count; value /= base) out[--count] = "0123456789abcdef"[value % base];
@@ -71,7 +68,7 @@ bool find_free_filling(const char* name, char* filling, size_t count) {
       state = scramble(state);
       filling[i] = kAlphabet[state % (sizeof kAlphabet - 1)];
     }
-    HostError error = look_up(name);
+    HostError error = look_up_file(name);
     if (error == HOST_ERROR_FILE_NOT_FOUND) return true;
     if (count == 0) return error ? fail_host(error, false) : false;
   }
@@ -103,7 +100,7 @@ int _NewName(char* buffer, const char* suffix) {
   for (unsigned tries = 0; tries < kCounterLimit; ++tries) {
     put_digits(stem + kPrefixLength, kStemLength - kPrefixLength, anchor.temp_name_counter, 10);
     anchor.temp_name_counter = (anchor.temp_name_counter + 1) % kCounterLimit;
-    HostError error = look_up(buffer);
+    HostError error = look_up_file(buffer);
     if (error == HOST_ERROR_FILE_NOT_FOUND) return 0;
     if (error) return fail_host(error, 1);
   }
