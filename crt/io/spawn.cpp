@@ -25,9 +25,16 @@ HostError look_for(const char* name, Lookup lookup, char (&program)[_MAX_PATH]) 
   return find_file(name);
 }
 
+// Read from the front, since the second byte of a double-byte character may be a backslash's.
 bool has_extension(const char* name, size_t length) {
-  while (length && name[length - 1] != '.' && !is_separator(name[length - 1])) --length;
-  return length && name[length - 1] == '.';
+  bool dotted = false;
+  for (const char* at = name; at < name + length;) {
+    if (*at == '.') dotted = true;
+    if (is_separator(*at)) dotted = false;
+    int size = mblen(at, 2);
+    at += size > 0 ? size : 1;
+  }
+  return dotted;
 }
 
 bool _find_program(const char* given, Lookup lookup, char (&program)[_MAX_PATH]) {

@@ -83,6 +83,14 @@ TEST(finding_the_program) {
   CHECK_EQ(_spawnl(P_WAIT, "\\bin\\sh", "sh", "-c", "\"exit 255\"", NULL), 255);
 }
 
+/* The last pair's second byte is a backslash's, so the dot before it begins the name's extension, and no
+ * ".EXE" is tried first. */
+SCENARIO(double_byte_names) {
+  link_self("p.q\x83\x5Cr");
+  write_file("p.q\x83\x5Cr.EXE", "only data", 9);
+  CHECK_EQ(_spawnl(P_WAIT, "p.q\x83\x5Cr", "", "echo", NULL), 42);
+}
+
 TEST(start_failures) {
   CHECK_FAILS(_spawnl(3, SELF, "n", NULL), -1, EINVAL);
   CHECK_FAILS(_spawnlp(P_WAIT, "no-such-program", "n", NULL), -1, ENOENT);
