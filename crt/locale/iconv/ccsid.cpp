@@ -54,7 +54,7 @@ void load_records() {
   bool found = false;
   for (Text directory; !found && directories.next(directory);) {
     BoundedText<_MAX_PATH> path(directory, "\\iconv\\ccsid.tbl");
-    int file = path.fits() ? _open(path, O_RDONLY | O_BINARY) : -1;
+    int file = path.fits() ? _open(path, O_RDONLY | O_BINARY | O_NOINHERIT) : -1;
     if (file < 0) continue;
     found = _read(file, &header, sizeof header) == sizeof header;
     if (found) records = read_records(file);
