@@ -44,6 +44,13 @@ static void long_copy(void) {
   for (int i = 0; i < kLongRounds; ++i) KEEP(strcpy(target + 1, long_text()));
 }
 
+static void long_spans(void) {
+  for (int i = 0; i < kLongRounds; ++i) {
+    KEEP(strspn(long_text(), "abcdefghijklmnopqrstuvwxyz"));
+    KEEP(strcspn(long_text(), " \t\n"));
+  }
+}
+
 int main(void) {
   for (unsigned i = 0; i + 1 < sizeof source; ++i) source[i] = 'a' + bench_random() % 26;
   bench("copies", copies);
@@ -52,5 +59,6 @@ int main(void) {
   bench("+strlen of 4 KB", long_length);
   bench("+strcmp of 4 KB", long_comparison);
   bench("+strcpy of 4 KB", long_copy);
+  bench("+strspn and strcspn of 4 KB", long_spans);
   return 0;
 }

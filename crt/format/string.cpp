@@ -23,9 +23,86 @@ Char* append(Char* to, const Char* from, size_t length) {
 constexpr auto kUnchanged = [](int c) { return c; };
 constexpr size_t kFirstPiece = 256;
 
+// Gathers the runs of bytes given in ascending order, and tells whether there were at most ByteRuns::kMost.
+// The run that grows is kept apart, and stored once it is complete.
+class RunBuilder {
+ public:
+  explicit RunBuilder(ByteRuns& runs) : runs_(runs) {}
+
+  // Of a byte no lower than the last.
+  bool add(unsigned c) {
+    if (n_ && c <= last_ + 1) {
+      last_ = c;
+      return true;
+    }
+    if (n_ == ByteRuns::kMost) return false;
+    if (n_) complete();
+    first_ = last_ = c;
+    ++n_;
+    return true;
+  }
+
+  unsigned last() const { return last_; }
+  bool empty() const { return !n_; }
+
+  void finish() {
+    if (n_) complete();
+    runs_.count = n_;
+  }
+
+ private:
+  void complete() { runs_.first[n_ - 1] = first_, runs_.span[n_ - 1] = last_ - first_; }
+
+  ByteRuns& runs_;
+  size_t n_ = 0;
+  unsigned first_ = 0, last_ = 0;
+};
+
+// For a set of at most 32 bytes out of order: they are sorted by insertion first.
+bool to_runs_sorting(const char* set, ByteRuns& runs) {
+  constexpr size_t kMostMembers = 32;
+  uint8_t sorted[kMostMembers];
+  size_t count = 0;
+  for (; set[count]; ++count) {
+    if (count == kMostMembers) return false;
+    size_t at = count;
+    for (; at && sorted[at - 1] > uint8_t(set[count]); --at) sorted[at] = sorted[at - 1];
+    sorted[at] = set[count];
+  }
+  RunBuilder builder(runs);
+  for (size_t i = 0; i < count; ++i)
+    if (!builder.add(sorted[i])) return false;
+  builder.finish();
+  return true;
+}
+
+// Whether the set's bytes make up at most ByteRuns::kMost runs; `runs` then holds them. A set in order, as
+// lists of letters and digits come, costs a comparison or two a byte.
+[[gnu::always_inline]] inline bool to_runs(const char* set, ByteRuns& runs) {
+  RunBuilder builder(runs);
+  for (const char* at = set; *at; ++at) {
+    if (!builder.empty() && uint8_t(*at) < builder.last()) return to_runs_sorting(set, runs);
+    if (!builder.add(uint8_t(*at))) return false;
+  }
+  builder.finish();
+  return true;
+}
+
+// A set of bytes that make up few runs of consecutive values goes to the vectors.
+template <bool kSkip>
+[[gnu::always_inline]] inline char* scan_set(const char* text, const char* set) {
+  if (ByteRuns runs; use_sse2 && to_runs(set, runs))
+    return kSkip ? sse2::skip_members(text, runs) : sse2::find_member(text, runs);
+  CharSet members(set);
+  return kSkip ? members.skip_members(text) : members.find_member(text);
+}
+
+char* find_member(const char* text, const char* set) { return scan_set<false>(text, set); }
+wchar_t* find_member(const wchar_t* text, const wchar_t* set) { return CharSet(set).find_member(text); }
+
 template <class Char>
 Char* find_any(const Char* text, const Char* set) {
-  Char* found = CharSet(set).find_member(text);
+  Char* found = find_member(text, set);
   return *found ? found : nullptr;
 }
 
@@ -99,8 +176,8 @@ extern "C" char* strstr(const char* text, const char* pattern) {
   return use_sse2 ? find_string_vectored(text, pattern, sse2::strstr) : find_string(text, pattern);
 }
 extern "C" char* strpbrk(const char* text, const char* set) { return find_any(text, set); }
-extern "C" size_t strspn(const char* text, const char* set) { return CharSet(set).skip_members(text) - text; }
-extern "C" size_t strcspn(const char* text, const char* set) { return CharSet(set).find_member(text) - text; }
+extern "C" size_t strspn(const char* text, const char* set) { return scan_set<true>(text, set) - text; }
+extern "C" size_t strcspn(const char* text, const char* set) { return find_member(text, set) - text; }
 extern "C" char* strtok(char* text, const char* delimiters) {
   return next_token(text, delimiters, _CrtGetLocalData()->token_position);
 }

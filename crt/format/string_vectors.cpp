@@ -174,6 +174,32 @@ template <class Char>
   }
 }
 
+// The first byte from `text` on that lies in one of `kCount` runs, or is the terminator; or, for kSkip, the
+// first that lies in none of them, the terminator being never in one. A byte lies in a run when less its
+// first value it is at most the span, compared without sign.
+template <size_t kCount, bool kSkip>
+[[gnu::always_inline]] inline const char* scan_runs(const char* text, const ByteRuns& runs) {
+  Vector first[kCount], span[kCount];
+  for (size_t i = 0; i < kCount; ++i)
+    first[i] = spread(char(runs.first[i])), span[i] = spread(char(runs.span[i]));
+  return scan<char, false>(text, SIZE_MAX, [&](Vector v) {
+    Vector hits = {};
+    for (size_t i = 0; i < kCount; ++i) {
+      Vector offset = v - first[i];
+      hits |= same<char>(least(offset, span[i]), offset);
+    }
+    return kSkip ? hits : v & ~hits;
+  });
+}
+
+// For a count of runs from kCount to the most.
+template <bool kSkip, size_t kCount = 1>
+[[gnu::always_inline]] inline const char* scan_any_runs(const char* text, const ByteRuns& runs) {
+  if constexpr (kCount < ByteRuns::kMost)
+    if (runs.count != kCount) return scan_any_runs<kSkip, kCount + 1>(text, runs);
+  return scan_runs<kCount, kSkip>(text, runs);
+}
+
 template <class Char>
 [[gnu::always_inline]] inline const Char* find_last_unit(const Char* text, Char c) {
   Vector wanted = spread(c);
@@ -377,6 +403,14 @@ char* sse2::strstr(const char* text, const char* pattern, const char*& rest) {
 }
 wchar_t* sse2::wcsstr(const wchar_t* text, const wchar_t* pattern, const wchar_t*& rest) {
   return const_cast<wchar_t*>(*pattern ? find_pattern(text, pattern, rest) : text);
+}
+
+char* sse2::find_member(const char* text, const ByteRuns& runs) {
+  if (!runs.count) return const_cast<char*>(find_unit<false>(text, char(0)));
+  return const_cast<char*>(scan_any_runs<false>(text, runs));
+}
+char* sse2::skip_members(const char* text, const ByteRuns& runs) {
+  return runs.count ? const_cast<char*>(scan_any_runs<true>(text, runs)) : const_cast<char*>(text);
 }
 
 int sse2::strcmp(const char* a, const char* b) { return compare_units<false>(a, b); }

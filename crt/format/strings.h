@@ -12,6 +12,13 @@ void fill_bytes(void* start, uint8_t byte, size_t n);
 // then hand their work to the forms below; until then, and otherwise, they do it a word at a time.
 extern bool use_sse2;
 
+// Runs of consecutive byte values, lowest first: the members of a set of bytes as the vectors test them.
+struct ByteRuns {
+  static constexpr size_t kMost = 8;
+  uint8_t first[kMost], span[kMost];  // the span is the last value less the first
+  size_t count;
+};
+
 // The exported functions again, in 16-byte vectors (string_vectors.cpp), each an entry that realigns the
 // stack should it need to, for a caller may keep it aligned to only 4 bytes. They call nothing, which would
 // make them realign it always; so strcpy leaves the debug layer's check to its caller. Wide strings must lie
@@ -38,6 +45,9 @@ namespace sse2 {
 [[gnu::force_align_arg_pointer]] char* strstr(const char* text, const char* pattern, const char*& rest);
 [[gnu::force_align_arg_pointer]] wchar_t* wcsstr(const wchar_t* text, const wchar_t* pattern,
                                                  const wchar_t*& rest);
+// The first byte that is in one of the runs, or the terminator; the first that is in none of them.
+[[gnu::force_align_arg_pointer]] char* find_member(const char* text, const ByteRuns& runs);
+[[gnu::force_align_arg_pointer]] char* skip_members(const char* text, const ByteRuns& runs);
 [[gnu::force_align_arg_pointer]] int strcmp(const char* a, const char* b);
 [[gnu::force_align_arg_pointer]] int strncmp(const char* a, const char* b, size_t n);
 [[gnu::force_align_arg_pointer]] int wcscmp(const wchar_t* a, const wchar_t* b);

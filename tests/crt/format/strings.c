@@ -44,7 +44,8 @@ TEST(nothing_is_touched_beyond_arguments_that_end_at_a_protected_page) {
       CHECK(memchr(a, 0, -1) == a + n && !memchr(a, 'x', n + 1) && !strstr(a, "\1\x80x") && !strpbrk(a, "x"));
       CHECK(strcpy(b, a) == b && !strcmp(a, b) && !strcmp(b, a) && !memcmp(a, b, n + 1) &&
             !strncmp(a, b, -1));
-      CHECK(!stricmp(a, b) && strspn(a, "\1\x80") == n && memccpy(b, a, 0, -1) == b + n + 1);
+      CHECK(!stricmp(a, b) && strspn(a, "\1\x80") == n && strspn(a, "\x80\1\2") == n &&
+            strcspn(a, "x") == n && memccpy(b, a, 0, -1) == b + n + 1);
       if (n == 0) continue;
       b[n - 1] = 0xF0;
       CHECK(strcmp(b, a) == 0xF0 - a[n - 1] && memcmp(a, b, n) == -1 && strncmp(b, a, n) == 1 &&
@@ -142,6 +143,19 @@ TEST(each_function_agrees_with_a_loop_over_characters) {
     size_t place = make_pattern(&c, units);
     for (size_t i = 0; i == 0 || units[i - 1]; ++i) pattern[i] = units[i];
     held &= CHECK(strstr(a, pattern) == (*pattern ? found(a, place, 1) : a));
+
+    /* Sets of up to 40 bytes, in and out of order, with repeats, and with runs of neighbouring values. */
+    char set[41];
+    size_t members = random_below(41), in_set = 0, out_of_set = 0;
+    for (size_t i = 0; i < members; ++i) {
+      unsigned char member = kLetters[random_below(6)] + random_below(5) - 2;
+      set[i] = member ? member : 2;
+    }
+    set[members] = 0;
+    while (a[in_set] && memchr(set, a[in_set], members)) ++in_set;
+    while (a[out_of_set] && !memchr(set, a[out_of_set], members)) ++out_of_set;
+    held &= CHECK_EQ(strspn(a, set), in_set) & CHECK_EQ(strcspn(a, set), out_of_set) &
+            CHECK(strpbrk(a, set) == (a[out_of_set] ? a + out_of_set : NULL));
 
     size_t prefix = random_below(20), padded = random_below(c.length + 20);
     memset(out, kMark, sizeof out);
