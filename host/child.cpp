@@ -132,7 +132,7 @@ HostError run(const char* program, const char* arguments, const char* environmen
 }
 
 void discard(Child* child) {
-  if (child->tree >= 0) close(child->tree);
+  if (child->tree >= 0) close_private(child->tree);
   free(child);
 }
 
@@ -151,7 +151,7 @@ void close_ended_trees() {
     tree = trees;
     for (Child* child = children; child; child = child->next)
       if (child->tree >= 0 && (tree++)->revents) {
-        close(child->tree);
+        close_private(child->tree);
         child->tree = -1;
       }
   }
@@ -169,7 +169,7 @@ HostError start_asynchronous(const char* program, const char* arguments, const c
     for (int& end : ends) end = make_private(end);
   *child = {children, 0, ends[0]};
   HostError error = start(program, arguments, environment, ends[1], child->id);
-  if (ends[1] >= 0) close(ends[1]);
+  if (ends[1] >= 0) close_private(ends[1]);
   if (error) {
     discard(child);
     return error;

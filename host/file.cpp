@@ -136,6 +136,7 @@ HostError HostOpen(const char* name, HostHandle* handle, unsigned* action_taken,
 }
 
 HostError HostClose(HostHandle handle) {
+  if (is_private(handle)) return HOST_ERROR_BAD_HANDLE;
   long result = system_call(SYS_close, handle);
   return host_result(result == -EINTR ? 0 : result);  // the descriptor is gone all the same
 }
@@ -185,6 +186,8 @@ HostError HostSetFileSize(HostHandle handle, unsigned size) {
 }
 
 HostError HostDupHandle(HostHandle handle, HostHandle* target) {
+  if (is_private(handle)) return HOST_ERROR_BAD_HANDLE;
+  if (*target != HOST_NEW_HANDLE && is_private(*target)) return HOST_ERROR_BAD_TARGET_HANDLE;
   long result =
       *target == HOST_NEW_HANDLE ? system_call(SYS_dup, handle) : system_call(SYS_dup2, handle, *target);
   if (result == -EBADF && system_call(SYS_fcntl64, handle, F_GETFD) >= 0) return HOST_ERROR_BAD_TARGET_HANDLE;

@@ -25,7 +25,7 @@ HostError SharedObject::open_file(const char* kind, const char* name, int flags)
 HostError SharedObject::create(const char* kind, const char* name, unsigned size) {
   if (HostError error = open_file(kind, name, O_CREAT)) return error;
   if (flock(descriptor, LOCK_EX | LOCK_NB)) {
-    ::close(descriptor);
+    close_private(descriptor);
     return HOST_ERROR_ALREADY_EXISTS;
   }
   if (ftruncate(descriptor, 0) || posix_fallocate(descriptor, 0, size)) {
@@ -48,5 +48,5 @@ HostError SharedObject::open(const char* kind, const char* name) {
 
 void SharedObject::close() {
   if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlink(path);
-  ::close(descriptor);
+  close_private(descriptor);
 }

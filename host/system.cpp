@@ -106,10 +106,34 @@ HostError find_mapping(uintptr_t address, Mapping& mapping) {
   return HOST_OK;
 }
 
+// A bit for each private descriptor below the bound; the kernel gives out the lowest free numbers from 256
+// on, so those above it are never in practice.
+constexpr int kTrackedDescriptors = 1 << 16;
+uint32_t private_descriptors[kTrackedDescriptors / 32];
+
+void mark_private(int descriptor, bool mark) {
+  if (descriptor < 0 || descriptor >= kTrackedDescriptors) return;
+  uint32_t& word = private_descriptors[descriptor / 32];
+  uint32_t bit = 1u << descriptor % 32;
+  mark ? __atomic_fetch_or(&word, bit, __ATOMIC_SEQ_CST) : __atomic_fetch_and(&word, ~bit, __ATOMIC_SEQ_CST);
+}
+
+bool is_private(int descriptor) {
+  return descriptor >= 0 && descriptor < kTrackedDescriptors &&
+         __atomic_load_n(&private_descriptors[descriptor / 32], __ATOMIC_SEQ_CST) >> descriptor % 32 & 1;
+}
+
 int private_copy(int descriptor) {
   constexpr int kOutOfTheWay = 256, kAfterStandardHandles = 3;
   int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, kOutOfTheWay);
-  return copy >= 0 ? copy : fcntl(descriptor, F_DUPFD_CLOEXEC, kAfterStandardHandles);
+  if (copy < 0) copy = fcntl(descriptor, F_DUPFD_CLOEXEC, kAfterStandardHandles);
+  mark_private(copy, true);
+  return copy;
+}
+
+void close_private(int descriptor) {
+  mark_private(descriptor, false);
+  close(descriptor);
 }
 
 int make_private(int descriptor) {

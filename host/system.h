@@ -57,10 +57,15 @@ struct Mapping {
 };
 HostError find_mapping(uintptr_t address, Mapping& mapping);
 
-// A copy that children do not inherit, numbered out of the way of the program's own handles; or -1.
+// A copy that children do not inherit, numbered out of the way of the program's own handles; or -1. The
+// program's calls to close a handle or to duplicate onto one refuse it as they refuse a handle that is not
+// open: else a program that closes every number it did not open would take the host's descriptor, and the
+// host would later close whatever file the program had opened under that number since.
 int private_copy(int descriptor);
 // The same, and closes the original.
 int make_private(int descriptor);
+bool is_private(int descriptor);
+void close_private(int descriptor);
 
 // Milliseconds on the monotonic clock.
 uint64_t now_ms();

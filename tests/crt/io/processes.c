@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/utime.h>
 
 #include "check.h"
@@ -171,6 +172,25 @@ TEST(children_nobody_waits_for_keep_no_handles) {
   start_shell("exit 0"); /* the only one that may still run */
   CHECK(open_handles() <= before + 1);
   for (int i = 0; i <= kChildren; ++i) _wait(NULL);
+}
+
+/* A program that closes every number it did not open leaves the host the pipe by which it follows a child:
+ * else the host, once the child is waited for, would close the file that the program opened under it. */
+TEST(closing_unopened_handles_takes_none_of_the_hosts) {
+  enum { kFiles = 300 };
+  int child = _spawnl(P_NOWAIT, SELF, "n", "echo", NULL), files[kFiles];
+  for (int handle = 3; handle < 1024; ++handle) _close(handle);
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    sprintf(name, "f%d", i);
+    files[i] = _open(name, O_CREAT | O_RDWR, S_IREAD | S_IWRITE);
+  }
+  int status;
+  CHECK_EQ(_cwait(&status, child, WAIT_CHILD), child);
+  int written = 0;
+  for (int i = 0; i < kFiles; ++i) written += _write(files[i], "x", 1) == 1;
+  CHECK_EQ(written, kFiles);
+  for (int i = 0; i < kFiles; ++i) _close(files[i]);
 }
 
 /* _utime calls it while it holds the file open. */
