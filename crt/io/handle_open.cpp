@@ -109,13 +109,12 @@ extern "C" int _creat(const char* name, int permissions) {
   return _open_core(name, O_RDWR | O_CREAT | O_TRUNC | O_TEXT, SH_DENYWR, permissions);
 }
 
+// Cleared first: once the handle is closed, another thread may open a file under its number. Nor are they
+// put back when the host fails, for its close fails only for a number that was not open, or leaves it
+// closed all the same; by then the number may be another thread's.
 extern "C" int _close(int handle) {
-  // Cleared first: once the handle is closed, another thread may open a file under its number.
-  unsigned flags = _get_handle_flags(handle);
   reset_handle(handle, 0);
-  if (!_SysCloseFile(handle)) return 0;
-  _set_handle_flags(handle, flags);
-  return fail(ERT_BADHANDLE, -1);
+  return _SysCloseFile(handle) ? fail(ERT_BADHANDLE, -1) : 0;
 }
 
 extern "C" int _dup(int handle) { return _dup_core(handle, HOST_NEW_HANDLE); }

@@ -31,6 +31,31 @@ static int pipe_holding(const char* text) {
   return ends[0];
 }
 
+/* Stands in for the host's close. Given a name, it plays a close that fails for a number that another
+ * thread has meanwhile opened a file under, in binary mode. */
+enum { kLinuxClose = 6 };
+static const char* reopen_as;
+static int reopened = -1;
+HostError HostClose(HostHandle handle) {
+  long result = linux_call(kLinuxClose, handle, 0, 0);
+  if (!reopen_as) return result ? HOST_ERROR_BAD_HANDLE : HOST_OK;
+  reopened = _open(reopen_as, O_CREAT | O_RDWR | O_BINARY, S_IREAD | S_IWRITE);
+  return HOST_ERROR_BAD_HANDLE;
+}
+
+TEST(a_failed_close_leaves_the_next_handle_of_that_number_alone) {
+  int text = _open("text", O_CREAT | O_RDWR | O_TEXT, S_IREAD | S_IWRITE);
+  reopen_as = "binary";
+  CHECK_FAILS(_close(text), -1, EBADF);
+  reopen_as = NULL;
+  CHECK_EQ(reopened, text);
+  CHECK_EQ(_write(reopened, "\n", 1), 1);
+  _close(reopened);
+  size_t size;
+  read_file("binary", &size);
+  CHECK_EQ(size, 1);
+}
+
 TEST(opening_reports_why_it_fails) {
   static const struct {
     const char* name;
