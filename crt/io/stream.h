@@ -38,7 +38,8 @@ enum StreamFlags2 : uint8_t {
   kDefaultRecordFormat = 0x08,
   kRecordDefaults = kDefaultRecordLength | kDefaultBlockSize | kDefaultRecordFormat,
   kDataEnded = 0x10,
-  kCtrlZCut = 0x20,  // opening removed the file's final Ctrl-Z, so any other is data
+  kCtrlZCut = 0x20,    // opening removed the file's final Ctrl-Z, so any other is data
+  kLineEndCut = 0x40,  // a short write sent a line end's CR without its LF, and the handle stands after it
 };
 
 constexpr int kNoHandle = -1, kNothingHeld = -1;

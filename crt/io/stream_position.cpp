@@ -69,6 +69,7 @@ bool set_handle_position(FILE* stream, long position) {
 int positioned(FILE* stream) {
   discard_input(stream);
   stream->state = 0;
+  stream->flags2 &= ~kLineEndCut;
   stream->last_op = StreamOperation::kPositioned;
   return 0;
 }

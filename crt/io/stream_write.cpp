@@ -19,25 +19,29 @@ size_t write_raw(FILE* stream, const char* data, size_t size) {
   return error ? stream->host_failure(error, written) : size;
 }
 
-// How many bytes of `text` lie wholly within the first `size` bytes of its translation.
-size_t untranslated_size(const char* text, size_t size) {
-  for (size_t count = 0;; ++count) {
-    size_t width = text[count] == '\n' ? 2 : 1;
-    if (width > size) return count;
-    size -= width;
-  }
-}
-
+// A line end whose CR reached the file before the device said no counts as not written, and the caller sends
+// its LF again: that LF then goes alone, so that the CR is not written twice.
 size_t write_text(FILE* stream, const char* text, size_t size) {
-  if (!memchr(text, '\n', size)) return write_raw(stream, text, size);
+  bool owes_lf = stream->flags2 & kLineEndCut && *text == '\n';
+  stream->flags2 &= ~kLineEndCut;
+  if (!owes_lf && !memchr(text, '\n', size)) return write_raw(stream, text, size);
   char* translated = __conv_buf();
   for (const char *next = text, *end = text + size; next != end;) {
     const char* start = next;
-    bool owes_lf = false;
+    bool owed = owes_lf;
     size_t count = expand_line_ends(next, end, translated, kConversionBufferSize, owes_lf);
-    if (owes_lf) --count;  // the pair goes out together, next time
+    if (owes_lf) {  // the pair goes out together, next time
+      --count;
+      owes_lf = false;
+    }
     size_t written = write_raw(stream, translated, count);
-    if (written < count) return start - text + untranslated_size(start, written);
+    if (written < count) {
+      // Where the bytes that went out end in the text, and whether they end inside a pair.
+      next = start;
+      expand_line_ends(next, end, translated, written, owed);
+      if (owed) stream->flags2 |= kLineEndCut;
+      return next - text;
+    }
   }
   return size;
 }

@@ -44,14 +44,14 @@ static int disk_was_full(FILE* stream) {
   return CHECK_EQ(errno, ERT_HOSTERR) && CHECK_EQ(_doserrno, HOST_ERROR_DISK_FULL) && CHECK(ferror(stream));
 }
 
-/* Whoever goes on from the count that fwrite gave must end up with every byte once. */
+/* Whoever goes on from the count that fwrite gave must end up with every byte once, also when the disk fills
+ * between the CR and the LF of a line end. */
 TEST(a_short_write_counts_what_reached_the_file) {
   static const char data[] = "ab\ncdefghij\nklmnopqr", text[] = "ab\r\ncdefghij\r\nklmnopqr";
   enum { kSize = sizeof data - 1 };
   for (int kind = _IOFBF; kind <= _IONBF; ++kind)
     for (unsigned room = 0; room < 16; ++room)
       for (int binary = 0; binary < 2; ++binary) {
-        if (!binary && room && text[room - 1] == '\r') continue;
         FILE* stream = fopen("file", binary ? "wb" : "w");
         setvbuf(stream, NULL, kind, 4);
         fwrite(data, 1, room > 0, stream);
