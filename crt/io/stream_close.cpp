@@ -15,11 +15,12 @@ bool write_out(FILE* stream, Closing closing) {
 }
 
 bool close_handle(FILE* stream) {
-  // Closed already when an earlier attempt failed only to delete the file.
-  if (stream->handle != kNoHandle) {
-    reset_handle(stream->handle, 0);
-    if (HostError error = _SysCloseFile(stream->handle)) return stream->host_failure(error, false);
+  // Closed already when an earlier attempt failed. A handle that fails to close is gone all the same, and its
+  // number may have been given to another file since: a second attempt must not close that.
+  if (int handle = stream->handle; handle != kNoHandle) {
     stream->handle = kNoHandle;
+    reset_handle(handle, 0);
+    if (HostError error = _SysCloseFile(handle)) return stream->host_failure(error, false);
   }
   HostError error = stream->flags & kTemporaryStream ? _SysForceDelete(stream->file_name) : HOST_OK;
   return !error || stream->host_failure(error, false);

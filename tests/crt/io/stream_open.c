@@ -278,6 +278,21 @@ TEST(reopening_takes_no_handle_from_another_thread) {
   CHECK_STR(read_file("own", NULL), "B");
 }
 
+/* A handle that fails to close is gone all the same, and the next file opened may be given its number:
+ * closing the stream again must leave that file alone. */
+TEST(a_failed_close_lets_the_handle_go) {
+  FILE* stream = fopen("first", "w");
+  int handle = _fileno(stream);
+  _close(handle);
+  CHECK_FAILS(fclose(stream), EOF, ERT_HOSTERR);
+  FILE* next = fopen("second", "w");
+  CHECK_EQ(_fileno(next), handle);
+  clearerr(stream);
+  CHECK_EQ(fclose(stream), 0);
+  CHECK(fputs("kept", next) == 4 && fclose(next) == 0);
+  CHECK_STR(read_file("second", NULL), "kept");
+}
+
 TEST(memory_files) {
   char text[8];
   write_file("shadowed", "disk", 4);
