@@ -26,12 +26,22 @@ class LeadSet {
   LeadSet() : listed_(anchor.lead_bytes != nullptr) {
     if (listed_)
       for (const unsigned char* range = anchor.lead_bytes; range[0] && range[1]; range += 2)
-        for (unsigned byte = range[0]; byte <= range[1]; ++byte) bits_[byte / 32] |= 1u << byte % 32;
+        add(range[0], range[1]);
   }
   // As __isdbcslead: 1 for a lead byte, 0 for another, -1 for any byte when the host gave no list.
   int test(unsigned byte) const { return listed_ ? bits_[byte / 32] >> byte % 32 & 1 : -1; }
 
  private:
+  // A word of bits at a time: the set is made anew for each string, however short, and a double-byte code
+  // page's ranges hold a hundred lead bytes and more.
+  void add(unsigned first, unsigned last) {
+    for (unsigned word; first <= last; first = (word + 1) * 32) {
+      word = first / 32;
+      unsigned top = min(last, word * 32 + 31);
+      bits_[word] |= ~0u << first % 32 & ~0u >> (31 - top % 32);
+    }
+  }
+
   bool listed_;
   uint32_t bits_[256 / 32] = {};
 };
