@@ -50,9 +50,11 @@ bool store_full_path(const char* name, char* buffer, size_t size) {
 
 }  // namespace
 
+const char* next_character(const char* text) { return text + max(character_size(text), 1); }
+
 const char* last_character(const char* text, size_t length) {
   const char* last = text;
-  for (const char* at = text; at < text + length; at += max(character_size(at), 1)) last = at;
+  for (const char* at = text; at < text + length; at = next_character(at)) last = at;
   return last;
 }
 
@@ -78,7 +80,7 @@ extern "C" char* _fullpath(char* buffer, const char* path, size_t size) {
 extern "C" void _splitpath(const char* path, char* drive, char* directory, char* name, char* extension) {
   const char* after_drive = character_size(path) == 1 && path[1] == ':' ? path + 2 : path;
   const char *after_directory = after_drive, *dot = nullptr, *end = after_drive;
-  for (; *end; end += max(character_size(end), 1)) {
+  for (; *end; end = next_character(end)) {
     if (*end == '.') dot = end;
     if (!is_separator(*end)) continue;
     after_directory = end + 1;

@@ -28,11 +28,9 @@ HostError look_for(const char* name, Lookup lookup, char (&program)[_MAX_PATH]) 
 // Read from the front, since the second byte of a double-byte character may be a backslash's.
 bool has_extension(const char* name, size_t length) {
   bool dotted = false;
-  for (const char* at = name; at < name + length;) {
+  for (const char* at = name; at < name + length; at = next_character(at)) {
     if (*at == '.') dotted = true;
     if (is_separator(*at)) dotted = false;
-    int size = mblen(at, 2);
-    at += size > 0 ? size : 1;
   }
   return dotted;
 }

@@ -19,6 +19,8 @@ constexpr bool is_not_found(HostError error) {
 
 constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The start of the character after the one at `text`; a byte that begins none counts as one of its own.
+const char* next_character(const char* text);
 // The start of the last character of the `length` bytes at `text`, of which there is at least one: the second
 // byte of a double-byte character is no character of its own, whatever its value.
 const char* last_character(const char* text, size_t length);
