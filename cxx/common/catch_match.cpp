@@ -74,14 +74,17 @@ bool accepts(const char* wanted, Name name) {
   if (name.begins(wanted)) return true;
 
   if (!skip(wanted, 'P')) return false;
-  bool is_array = skip(name.start, 'A');
-  if (!is_array && !skip(name.start, 'P')) return false;
+  // A thrown array is taken as a pointer to its element, whose qualifiers follow the dimension.
+  if (skip(name.start, 'A')) {
+    auto* dimension_end = static_cast<const char*>(memchr(name.start, '_', name.end - name.start));
+    if (!dimension_end) return false;
+    name.start = dimension_end + 1;
+  } else if (!skip(name.start, 'P')) {
+    return false;
+  }
   drop_qualifiers("CV", wanted, name);
   if (name.begins(wanted)) return true;
-  if (*wanted == 'v' && *name.start != 'C' && *name.start != 'V') return true;
-
-  auto* dimension_end = static_cast<const char*>(memchr(name.start, '_', name.end - name.start));
-  return is_array && dimension_end && Name{dimension_end + 1, name.end}.begins(wanted);
+  return *wanted == 'v' && *name.start != 'C' && *name.start != 'V';
 }
 
 // An entry with a prefix describes a thrown pointer; digit 0 asks for its conversion to a pointer to the

@@ -89,7 +89,8 @@ TEST(matching) {
   } cases[] = {{"1D:0,1B:4", "RC1B", 4}, {"1D:0,1V:4:3", "1V", 11}, {"1D:0,1B:4", "P1B", -1},
                {"Pc:0", "Pv", 0},        {"PCc:0", "Pv", -1},       {"PCc:0", "PCv", 0},
                {"Pc:0", "PCVc", 0},      {"PCc:0", "Pc", -1},       {"A10_c:0", "Pc", 0},
-               {"A10_c:0", "Pi", -1},    {"X1P1B:8", "P1B", 0},     {"i:0", "Ui", -1}};
+               {"A10_c:0", "Pi", -1},    {"A10_Cc:0", "PCc", 0},    {"A10_Cc:0", "Pv", -1},
+               {"X1P1B:8", "P1B", 0},    {"i:0", "Ui", -1}};
   for (auto [types, wanted, offset] : cases) {
     __td descriptor = {strchr(types, ',') ? 2u : 1u, nullptr, types};
     __ThrowRecord record = {};
