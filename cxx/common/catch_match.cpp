@@ -84,7 +84,8 @@ bool accepts(const char* wanted, Name name) {
   }
   drop_qualifiers("CV", wanted, name);
   if (name.begins(wanted)) return true;
-  return *wanted == 'v' && *name.start != 'C' && *name.start != 'V';
+  // A pointer to void takes a pointer to any object, but not to a function.
+  return *wanted == 'v' && *name.start != 'C' && *name.start != 'V' && *name.start != 'F';
 }
 
 // An entry with a prefix describes a thrown pointer; digit 0 asks for its conversion to a pointer to the

@@ -90,6 +90,7 @@ TEST(matching) {
                {"Pc:0", "Pv", 0},        {"PCc:0", "Pv", -1},       {"PCc:0", "PCv", 0},
                {"Pc:0", "PCVc", 0},      {"PCc:0", "Pc", -1},       {"A10_c:0", "Pc", 0},
                {"A10_c:0", "Pi", -1},    {"A10_Cc:0", "PCc", 0},    {"A10_Cc:0", "Pv", -1},
+               {"PFi_v:0", "Pv", -1},    {"PFi_v:0", "PCv", -1},    {"PPFi_v:0", "Pv", 0},
                {"X1P1B:8", "P1B", 0},    {"i:0", "Ui", -1}};
   for (auto [types, wanted, offset] : cases) {
     __td descriptor = {strchr(types, ',') ? 2u : 1u, nullptr, types};
