@@ -82,10 +82,22 @@ bool accepts(const char* wanted, Name name) {
   } else if (!skip(name.start, 'P')) {
     return false;
   }
-  drop_qualifiers("CV", wanted, name);
-  if (name.begins(wanted)) return true;
-  // A pointer to void takes a pointer to any object, but not to a function.
-  return *wanted == 'v' && *name.start != 'C' && *name.start != 'V' && *name.start != 'F';
+  // Each level may gain qualifiers, but below the first only where every level above is const in the clause's
+  // type, as in a qualification conversion: int** is taken as const int* const*, not as const int**.
+  for (bool first = true, const_above = true;; first = false) {
+    bool is_const = *wanted == 'C', adds = false;
+    for (const char* letter = "CV"; *letter; ++letter) {
+      bool in_clause = skip(wanted, *letter), thrown = skip(name.start, *letter);
+      if (thrown && !in_clause) return false;
+      adds |= in_clause && !thrown;
+    }
+    if (adds && !const_above) return false;
+    if (name.begins(wanted)) return true;
+    // A pointer to void takes a pointer to any object, but not to a function.
+    if (first && *wanted == 'v') return *name.start != 'F';
+    if (!skip(wanted, 'P') || !skip(name.start, 'P')) return false;
+    const_above &= is_const;
+  }
 }
 
 // An entry with a prefix describes a thrown pointer; digit 0 asks for its conversion to a pointer to the
