@@ -19,6 +19,9 @@ struct Name {
 
   // The entry decides the length: the clause's string may go on.
   bool begins(const char* wanted) const { return start < end && strncmp(wanted, start, end - start) == 0; }
+  bool operator==(const Name& other) const {
+    return end - start == other.end - other.start && memcmp(start, other.start, end - start) == 0;
+  }
 };
 
 struct TypeEntry {
@@ -100,6 +103,26 @@ bool accepts(const char* wanted, Name name) {
   }
 }
 
+// Where the entry's base lies: in the object, or, for digit 0, behind the thrown pointer. Null where that is
+// not known.
+void* place_of(const TypeEntry& entry, void* object) {
+  if (!entry.mark) return entry.base_of(object);
+  void* pointer = *static_cast<void**>(object);
+  return entry.mark == 1 && pointer ? entry.base_of(pointer) : nullptr;
+}
+
+// A class that the thrown type has as a base more than once, in separate subobjects, is no clause's to take.
+// A virtual base may be listed once for each way to it, and is the same wherever it is reached from.
+bool is_ambiguous(const TypeEntry& found, const char* list, unsigned left, void* object) {
+  void* place = place_of(found, object);
+  if (!place) return false;
+  for (; left; --left) {
+    TypeEntry other = parse_entry(list);
+    if (other.mark == found.mark && other.name == found.name && place_of(other, object) != place) return true;
+  }
+  return false;
+}
+
 // An entry with a prefix describes a thrown pointer; digit 0 asks for its conversion to a pointer to the
 // base.
 void* bind(__ThrowRecord& record, const TypeEntry& entry) {
@@ -122,7 +145,10 @@ extern "C" _QEL_OWN void* __CatchMatch(const char* type) {
   const char* list = record.descriptor->types;
   for (unsigned left = record.descriptor->type_count; left; --left) {
     TypeEntry entry = parse_entry(list);
-    if (accepts(type, entry.name)) return bind(record, entry);
+    if (!accepts(type, entry.name)) continue;
+    // No other entry can take this clause instead.
+    if (is_ambiguous(entry, list, left - 1, record.object)) break;
+    return bind(record, entry);
   }
   area.uncaught = true;
   return nullptr;

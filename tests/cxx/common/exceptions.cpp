@@ -81,18 +81,27 @@ TEST(both_ways_of_rethrowing) {
 }
 
 TEST(matching) {
+  // A thrown pointer to the object itself, and two ways to one virtual base.
   static char object[16];
+  *reinterpret_cast<char**>(object) = object;
   *reinterpret_cast<char**>(object + 4) = object + 8;
+  *reinterpret_cast<char**>(object + 8) = object + 4;
   const struct {
     const char *types, *wanted;
     int offset;  // -1: no match
-  } cases[] = {
-      {"1D:0,1B:4", "RC1B", 4}, {"1D:0,1V:4:3", "1V", 11}, {"1D:0,1B:4", "P1B", -1}, {"Pc:0", "Pv", 0},
-      {"PCc:0", "Pv", -1},      {"PCc:0", "PCv", 0},       {"Pc:0", "PCVc", 0},      {"PCc:0", "Pc", -1},
-      {"A10_c:0", "Pc", 0},     {"A10_c:0", "Pi", -1},     {"A10_Cc:0", "PCc", 0},   {"A10_Cc:0", "Pv", -1},
-      {"PFi_v:0", "Pv", -1},    {"PFi_v:0", "PCv", -1},    {"PPFi_v:0", "Pv", 0},    {"PPi:0", "PCPCi", 0},
-      {"PPi:0", "PCPVi", 0},    {"PPi:0", "PPCi", -1},     {"PPPi:0", "PCPCPCi", 0}, {"PPPi:0", "PPCPCi", -1},
-      {"PPi:0", "PPv", -1},     {"X1P1B:8", "P1B", 0},     {"i:0", "Ui", -1}};
+  } cases[] = {{"1D:0,1B:4", "RC1B", 4},    {"1D:0,1V:4:3", "1V", 11},
+               {"1D:0,1B:4", "P1B", -1},    {"Pc:0", "Pv", 0},
+               {"PCc:0", "Pv", -1},         {"PCc:0", "PCv", 0},
+               {"Pc:0", "PCVc", 0},         {"PCc:0", "Pc", -1},
+               {"A10_c:0", "Pc", 0},        {"A10_c:0", "Pi", -1},
+               {"A10_Cc:0", "PCc", 0},      {"A10_Cc:0", "Pv", -1},
+               {"PFi_v:0", "Pv", -1},       {"PFi_v:0", "PCv", -1},
+               {"PPFi_v:0", "Pv", 0},       {"PPi:0", "PCPCi", 0},
+               {"PPi:0", "PCPVi", 0},       {"PPi:0", "PPCi", -1},
+               {"PPPi:0", "PCPCPCi", 0},    {"PPPi:0", "PPCPCi", -1},
+               {"PPi:0", "PPv", -1},        {"X1P1B:8", "P1B", 0},
+               {"i:0", "Ui", -1},           {"1A:0,1A:4", "R1A", -1},
+               {"1V:4:3,1V:8:7", "1V", 11}, {"X0P1A:4,X0P1A:8", "P1A", -1}};
   for (auto [types, wanted, offset] : cases) {
     __td descriptor = {strchr(types, ',') ? 2u : 1u, nullptr, types};
     __ThrowRecord record = {};
