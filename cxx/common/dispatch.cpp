@@ -130,12 +130,13 @@ __ThrowRecord* resume_if_possible() {
 
 // ---- The end of a catch clause ----
 
+// The record goes first, so that if the destructor throws, whoever catches that does not destroy the object
+// again.
 void destroy_current(__ThreadArea& area) {
-  __ThrowRecord* record = area.current;
+  __ThrowRecord* record = replace(area.current, area.current->previous);
   // There is no object when memory ran out for a bad_exception.
   if (record->descriptor->destructor && record->object)
     call(record->descriptor->destructor, record->object, kDestroyInPlace);
-  area.current = record->previous;
 }
 
 // The newest record that stays is the first between the try block's stack and its frame. Asking only whether

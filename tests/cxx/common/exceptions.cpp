@@ -54,6 +54,22 @@ TEST(a_clause_that_caught_its_own_rethrow_leaves_the_enclosing_one_alone) {
   CHECK_TRACE("~Y!~X");
 }
 
+// The exception goes on from the end of the clause, and the caught one is destroyed only once.
+TEST(an_exception_out_of_the_destructor_of_a_caught_one) {
+  static void (*destroy_and_throw)(const char*, int) = [](const char* object, int flags) {
+    destroy(object, flags);
+    throw_letter<'Z'>();
+  };
+  static Body thrower = [] {
+    static const __td descriptor = {1, FN(destroy_and_throw), "1X:0"};
+    __ThrowRecord record;
+    __Throw(&record, &descriptor, const_cast<char*>("X"));
+  };
+  CHECK(try_catch([] { try_catch(thrower, "1X"); }, "1Z"));
+  CHECK_TRACE("~X~Z");
+  CHECK(!*__CurrentException());
+}
+
 // The inner clause sees the pointer converted to its second base, the outer one to its third.
 TEST(both_ways_of_rethrowing) {
   static char object[16];
