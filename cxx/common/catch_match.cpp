@@ -49,7 +49,8 @@ int parse_number(const char*& text) {
   return sign * value;
 }
 
-TypeEntry parse_entry(const char*& list) {
+// Inlined: a call costs the search more than the parse.
+[[gnu::always_inline]] inline TypeEntry parse_entry(const char*& list) {
   TypeEntry entry = {};
   if (list[0] == 'X' && is_digit(list[1])) {
     entry.mark = list[1] - '0' + 1;
@@ -112,8 +113,9 @@ void* place_of(const TypeEntry& entry, void* object) {
 }
 
 // A class that the thrown type has as a base more than once, in separate subobjects, is no clause's to take.
-// A virtual base may be listed once for each way to it, and is the same wherever it is reached from.
-bool is_ambiguous(const TypeEntry& found, const char* list, unsigned left, void* object) {
+// A virtual base may be listed once for each way to it, and is the same wherever it is reached from. Out of
+// line, and given a copy, so that the search keeps its entry in registers.
+[[gnu::noinline]] bool is_ambiguous(TypeEntry found, const char* list, unsigned left, void* object) {
   void* place = place_of(found, object);
   if (!place) return false;
   for (; left; --left) {
@@ -147,7 +149,7 @@ extern "C" _QEL_OWN void* __CatchMatch(const char* type) {
     TypeEntry entry = parse_entry(list);
     if (!accepts(type, entry.name)) continue;
     // No other entry can take this clause instead.
-    if (is_ambiguous(entry, list, left - 1, record.object)) break;
+    if (left > 1 && is_ambiguous(entry, list, left - 1, record.object)) break;
     return bind(record, entry);
   }
   area.uncaught = true;
