@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <setjmp.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -244,6 +245,28 @@ TEST(a_walk_finds_damage_without_crashing) {
   CHECK_EQ(_uheapset(heap, 0xFE), _HEAPOK);
   CHECK_EQ(block[15], 0xFEFEFEFE);
   CHECK(!memchr(_ucalloc(heap, 1, 32), 0xFE, 32));
+}
+
+static jmp_buf out_of_the_walk;
+static int jump_out(const void* address, size_t size, int entry, int status, const char* file, size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  longjmp(out_of_the_walk, 1);
+}
+
+static volatile int allocated;
+static void allocate_once(void* unused) {
+  (void)unused;
+  free(malloc(100));
+  allocated = 1;
+}
+
+/* A visitor that leaves by a jump leaves the heap to the other threads, and to its own. */
+TEST(a_jump_out_of_a_walk_gives_the_heap_back) {
+  if (!setjmp(out_of_the_walk)) _heap_walk(jump_out);
+  _beginthread(allocate_once, NULL, 65536, NULL);
+  for (int waited = 0; !allocated && waited < 5000; waited += 10) _SysSleep(10);
+  CHECK(allocated);
+  CHECK_EQ(_heapchk(), _HEAPOK);
 }
 
 /* Two processes at once; each gets the same name as its second argument. */
