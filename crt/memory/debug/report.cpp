@@ -141,6 +141,16 @@ void report_caller(const _HeapControl* heap, const Caller& caller) {
   _print_traceback(depth, stack);
 }
 
+// A report ends the process, but until it has ended the other threads go on, and those that were waiting for
+// the heap meet the same damage: only the first thread to report prints, the others abort in silence. That
+// thread may report again when a handler of SIGABRT has taken it back into the program. The caller holds the
+// heap-walk lock.
+bool speaks_for_the_process() {
+  static const HostThreadInfo* reporter;
+  if (!reporter) reporter = &HostThread;
+  return reporter == &HostThread;
+}
+
 }  // namespace
 
 void print_origin(const _HeapControl* heap, const _DebugRecord& record) {
@@ -153,9 +163,11 @@ void _mem_error(const Finding& found, _Heap locked_heap, const Caller& caller, W
 
   bool queued = report_output() == kQueued;
   if (queued) begin_debugger_report();
-  report_damage(found, heap);
-  if (heap) report_last_check(heap);
-  report_caller(heap, caller);
+  if (queued || speaks_for_the_process()) {
+    report_damage(found, heap);
+    if (heap) report_last_check(heap);
+    report_caller(heap, caller);
+  }
 
   // The scope that took this lock will never end, and a handler of SIGABRT may want the heap.
   if (locked_heap) {

@@ -237,6 +237,36 @@ SCENARIO(thinned_checks) {
   }
 }
 
+enum { kWaitingThreads = 4 };
+static unsigned waiting_threads[kWaitingThreads];
+static int threads_started;
+
+static void allocate_once(__attribute__((unused)) void* argument) {
+  __atomic_add_fetch(&threads_started, 1, __ATOMIC_SEQ_CST);
+  _umalloc(heap, 1);
+}
+
+/* Called with the heap locked, for the damage that the walk found. */
+static int start_waiting_threads(const void* address, size_t size, int entry, int status, const char* file,
+                                 size_t line) {
+  (void)address, (void)size, (void)entry, (void)file, (void)line;
+  if (!status || threads_started) return 0;
+  for (int i = 0; i < kWaitingThreads; ++i)
+    CHECK(!_SysCreateThread(&waiting_threads[i], allocate_once, NULL, 1 << 16, 0, NULL));
+  while (__atomic_load_n(&threads_started, __ATOMIC_SEQ_CST) < kWaitingThreads) _SysSleep(1);
+  _SysSleep(100); /* for each to reach the lock */
+  return 0;
+}
+
+/* Every thread meets the damage once the walk lets go of the heap; the first report ends the process. */
+SCENARIO(damage_met_by_threads) {
+  fresh_heap();
+  char* block = _umalloc(heap, 1);
+  block[1] = 0;
+  CHECK_EQ(_uheap_walk(heap, start_waiting_threads), _HEAPBADNODE);
+  for (int i = 0; i < kWaitingThreads; ++i) _SysWaitThread(waiting_threads[i]);
+}
+
 SCENARIO(copied_names) {
   char name[] = "gone.c";
   fresh_heap();
