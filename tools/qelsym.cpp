@@ -328,13 +328,45 @@ string debug_information(const Elf& elf) {
   return out + entries;
 }
 
+// The build identity from the linker's note, and its address, where the reader finds the loaded module's.
+void identify(const Elf& elf, LxHeader& header) {
+  constexpr string_view kOwner = {"GNU", sizeof "GNU"};
+  auto padded = [](uint32_t size) { return (size + 3) & ~3u; };  // each part of a note fills whole words
+  for (const Elf32_Shdr& section : elf.sections) {
+    if (section.sh_type != SHT_NOTE || !(section.sh_flags & SHF_ALLOC)) continue;
+    string_view notes = elf.contents(section).rest;
+    // A note whose last part the linker left unpadded still ends within the section.
+    auto take = [&](uint32_t size) {
+      string_view part = notes.substr(0, size);
+      notes.remove_prefix(std::min<size_t>(padded(size), notes.size()));
+      return part;
+    };
+    while (notes.size() >= sizeof(Elf32_Nhdr)) {
+      Elf32_Nhdr note;
+      memcpy(&note, take(sizeof note).data(), sizeof note);
+      string_view owner = take(note.n_namesz);
+      uint32_t address = section.sh_addr + (section.sh_size - notes.size());
+      string_view description = take(note.n_descsz);
+      if (note.n_type != NT_GNU_BUILD_ID || owner != kOwner || description.size() != note.n_descsz ||
+          description.empty() || description.size() > sizeof header.identity)
+        continue;
+      header.identity_address = address;
+      header.identity_size = description.size();
+      memcpy(header.identity, description.data(), description.size());
+      return;
+    }
+  }
+}
+
 string symbol_file(const Elf& elf) {
   uint32_t count = elf.objects.size();
   string out;
   put(out, MzHeader{.lx_header = sizeof(MzHeader)});
-  put(out, LxHeader{.objects = sizeof(LxHeader),
-                    .object_count = count,
-                    .debug_header = uint32_t(sizeof(MzHeader) + sizeof(LxHeader) + count * sizeof(Object))});
+  LxHeader header = {.objects = sizeof(LxHeader),
+                     .object_count = count,
+                     .debug_header = uint32_t(sizeof(MzHeader) + sizeof(LxHeader) + count * sizeof(Object))};
+  identify(elf, header);
+  put(out, header);
   for (const Object& object : elf.objects) put(out, object);
   return out + debug_information(elf);
 }

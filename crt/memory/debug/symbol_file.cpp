@@ -4,6 +4,7 @@
 
 #include "format/strings.h"
 #include "memory/builtin_heaps.h"
+#include "memory/debug/traceback.h"
 
 using namespace symbol_format;
 
@@ -78,11 +79,19 @@ bool SymbolFile::_symtab_open() {
   MzHeader mz;
   LxHeader lx;
   if (_SysGetFileSize(handle_, &file_size_) || !read(0, &mz, sizeof mz) || !same(mz.tag, MzHeader().tag) ||
-      !read(mz.lx_header, &lx, sizeof lx) || !same(lx.tag, LxHeader().tag) ||
+      !read(mz.lx_header, &lx, sizeof lx) || !same(lx.tag, LxHeader().tag) || !serves_module(lx) ||
       !read(uint64_t{mz.lx_header} + lx.objects, objects_, uint64_t{lx.object_count} * sizeof(Object)))
     return false;
   debug_start_ = lx.debug_header;
   return debug_start_ && read_directory() && _symtab_index();
+}
+
+// Another build of the module, or another module of its name, would have its functions and lines printed.
+bool SymbolFile::serves_module(const LxHeader& lx) const {
+  if (!lx.identity_size) return true;
+  if (lx.identity_size > sizeof lx.identity) return false;
+  auto* carried = reinterpret_cast<const void*>(base_ + lx.identity_address);
+  return _probe_read(carried, lx.identity_size) && memcmp(carried, lx.identity, lx.identity_size) == 0;
 }
 
 bool SymbolFile::read_directory() {

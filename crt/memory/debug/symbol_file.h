@@ -72,6 +72,7 @@ class SymbolFile {
 
   void close();
   bool _symtab_open();
+  bool serves_module(const symbol_format::LxHeader& lx) const;
   bool read_directory();
   bool _symtab_index();
   Subsections* subsections_of(symbol_format::SubsectionType type);

@@ -23,7 +23,12 @@ struct LxHeader {
   uint32_t object_count;
   uint8_t unused_too[80];
   uint32_t debug_header;  // 0 for none
-  uint8_t rest[40];
+  // The linker's identity of the module, which a file serves alone, and where the loaded module holds it. A
+  // size of 0 names none, and such a file is taken for any module of its name.
+  uint32_t identity_address;
+  uint8_t identity_size;
+  uint8_t identity[32];
+  uint8_t rest[3];
 };
 static_assert(sizeof(MzHeader) == 64 && sizeof(LxHeader) == 196);
 
