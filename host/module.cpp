@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "path.h"
@@ -185,8 +186,13 @@ HostError HostQueryProcAddr(HostModule module, unsigned ordinal, const char* nam
 
 HostError HostQueryModuleFromAddress(const void* address, char* name, unsigned size, unsigned* offset) {
   SystemScope scope;
-  link_map* map = module_at(address);
-  if (!map) return HOST_ERROR_BAD_ADDRESS;
+  dl_find_object found;
+  if (_dl_find_object(const_cast<void*>(address), &found)) return HOST_ERROR_BAD_ADDRESS;
+  // The code that the kernel maps into every process, to which signal handlers return, has no file; and the
+  // dynamic linker, asked for the folder of its record, faults.
+  if (found.dlfo_map_start == reinterpret_cast<void*>(getauxval(AT_SYSINFO_EHDR)))
+    return HOST_ERROR_FILE_NOT_FOUND;
+  link_map* map = found.dlfo_link_map;
   LinuxPath path;
   if (!find_file_of(map, path)) return HOST_ERROR_FILE_NOT_FOUND;
   // The reader opens the name as any other: on the current drive, with a backslash as a separator, and

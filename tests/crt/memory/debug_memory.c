@@ -225,6 +225,22 @@ SCENARIO(damage_found_in_putenv) {
   for (int i = 0; i < 20; ++i) sprintf(names[i], "V%d=1", i), _putenv(names[i]);
 }
 
+static char* damaged;
+
+static void free_damaged(int number) {
+  (void)number;
+  free(damaged);
+}
+
+/* The handler's call stack leads through the code to which the kernel has it return. */
+SCENARIO(damage_found_in_a_signal_handler) {
+  damaged = malloc(1);
+  damaged[1] = 0;
+  signal(SIGINT, free_damaged);
+  send_linux_signal(LINUX_CTRL_C);
+  for (int waited = 0; waited < 10000; waited += 10) _SysSleep(10);
+}
+
 static void allocate(int size) { _umalloc(heap, size); }
 
 SCENARIO(thinned_checks) {
