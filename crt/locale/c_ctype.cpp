@@ -1,5 +1,5 @@
-// Classes and cases: the exported tests, and the C locale's tables and methods. The methods go through the
-// exported tables, so they also serve a locale that brings only data.
+// Classes and cases: the exported tests, and the C locale's tables and methods. The methods read the current
+// locale's tables, so they also serve a locale that brings only data.
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
@@ -79,15 +79,26 @@ int paged(wint_t c, const unsigned char* index, const Entry* pages, int otherwis
   return page ? pages[page << 8 | (c & 0xFF)] : otherwise;
 }
 
-int wide_classes(wint_t c) {
-  return is_byte_or_eof(c) ? _ctype[c] : paged(c, _ctype_ctypeidx, _ctype_mask, 0);
+// A page index and its pages are taken from the current object, not from the exported copies: a switch in
+// another thread sets those one after the other, and an index of one locale would lead into the pages of
+// another, or into none.
+const CtypeObject* current_ctype() { return __atomic_load_n(&current_locale.ctype, __ATOMIC_RELAXED); }
+
+[[gnu::always_inline]] inline int wide_classes(wint_t c) {
+  if (is_byte_or_eof(c)) return _ctype[c];
+  const CtypeObject* ctype = current_ctype();
+  return paged(c, ctype->class_index, ctype->class_pages, 0);
 }
 
 wint_t to_upper(const CtypeObject*, wint_t c) {
-  return is_byte_or_eof(c) ? _toupptbl[c] : paged(c, _ctype_upperidx, _ctype_upper, c);
+  if (is_byte_or_eof(c)) return _toupptbl[c];
+  const CtypeObject* ctype = current_ctype();
+  return paged(c, ctype->upper_index, ctype->upper_pages, c);
 }
 wint_t to_lower(const CtypeObject*, wint_t c) {
-  return is_byte_or_eof(c) ? _tolowtbl[c] : paged(c, _ctype_loweridx, _ctype_lower, c);
+  if (is_byte_or_eof(c)) return _tolowtbl[c];
+  const CtypeObject* ctype = current_ctype();
+  return paged(c, ctype->lower_index, ctype->lower_pages, c);
 }
 
 constexpr CharacterTransform kTransforms[] = {{"toupper", to_upper}, {"tolower", to_lower}};

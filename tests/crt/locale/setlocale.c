@@ -2,10 +2,12 @@
 #include <ctype.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <process.h>
 #include <qel/sys.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <wctype.h>
 
 #include "check.h"
 #include "locales/seen.h"
@@ -165,6 +167,31 @@ TEST(file_names) {
     linux_call(kUnlink, (long)cases[i].file, 0, 0);
   }
   _putenv(old);
+}
+
+static volatile int switching;
+
+static void switch_ctype_back_and_forth(void* count) {
+  for (size_t i = 0; i < (size_t)count; ++i) setlocale(LC_CTYPE, i % 2 ? "C" : "xx_DB");
+  switching = 0;
+}
+
+/* A thread that reads the wide tables while another switches sees either locale, never the index of one and
+ * the pages of the other. */
+TEST(readers_during_a_switch) {
+  enum { kSwitches = 20000, kCapitalA = 0x8260, kSmallA = 0x8281 };
+  int wrong = 0;
+  switching = 1;
+  int thread = _beginthread(switch_ctype_back_and_forth, NULL, 65536, (void*)(size_t)kSwitches);
+  while (switching) {
+    int alpha = iswalpha(kCapitalA), upper = iswctype(kSmallA, wctype("upper"));
+    wint_t capital = towupper(kSmallA), small = towlower(kCapitalA);
+    wrong += (alpha && alpha != _CTYPE_ALPHA) || upper || (capital != kSmallA && capital != kCapitalA) ||
+             (small != kCapitalA && small != kSmallA);
+  }
+  _SysWaitThread(thread);
+  CHECK_EQ(wrong, 0);
+  CHECK_STR(setlocale(LC_CTYPE, NULL), "C");
 }
 
 /* A module in the current directory is code that the program never asked for, unless LOCPATH names it. */
