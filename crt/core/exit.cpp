@@ -1,4 +1,5 @@
 // Exit lists and the ways in which a process ends.
+#include <qel/cxx.h>
 #include <qel/sys.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,7 +41,19 @@ extern "C" int _atexit(ExitFunction function, _CrtExitList* list) {
   return !(lock && append(*list, function));
 }
 
+namespace {
+
+// A C++ exception that leaves an exit function is for no clause beyond it, as the language has it: the raise
+// returns to the thrower, and the thrower ends the process as an exception that nobody catches does.
+int stop_cxx_exceptions(HostExceptionReport* report, HostExceptionRegistration*, HostContext*, void*) {
+  bool searching = !(report->flags & (HOST_REPORT_UNWINDING | HOST_REPORT_EXIT_UNWIND));
+  return searching && report->number == __CppExceptionNumber ? HOST_CONTINUE_EXECUTION : HOST_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
 extern "C" void __run_exit_list(_CrtExitList* list) {
+  HandlerFrame barrier(stop_cxx_exceptions);
   while (list->count > 0) list->entries[--list->count]();
   ExitFunction* entries = list->entries;
   list->count = -1;

@@ -257,6 +257,14 @@ static void announce_terminate() {
 SCENARIO(uncaught) { announce_terminate(), through_three_frames(); }
 SCENARIO(bad_rethrow) { rethrow(); }
 
+// An exception that leaves an exit function ends the process, whatever clause lies beyond exit; one that the
+// function catches itself does not.
+SCENARIO(throw_out_of_an_exit_function) {
+  atexit([] { throw_letter<'X'>(); });
+  atexit([] { try_catch(throw_letter<'Y'>, "1Y", [](void*) { say("caught inside"); }); });
+  try_catch([] { exit(5); }, "1X", [](void*) { say("escaped"); });
+}
+
 SCENARIO(strict_throw) {
   std::__setUncaughtExceptionFlag(true);
   try_catch(
