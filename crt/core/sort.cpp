@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "core/error.h"
+#include "core/guard.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ using Word = uint32_t __attribute__((may_alias, aligned(1)));
 template <Mover kMover, size_t kSize = 0>
 class Sorter {
  public:
-  Sorter(size_t size, Compare* compare, void* held) : size_(size), compare_(compare), held_(held) {}
+  Sorter(size_t size, Compare* compare, void* held, char*& hole)
+      : size_(size), compare_(compare), held_(held), hole_(hole) {}
 
   void sort(Range range) {
     Range pending[kMostPending];
@@ -84,44 +86,71 @@ class Sorter {
     return range.first + (span / kPeriod * random_ + span % kPeriod * random_ / kPeriod) * size();
   }
 
-  // Gives the pivot's final place. The hole is at `left` and at `right` in turn.
+  // Gives the pivot's final place. The hole is at `left` and at `right` in turn, and `hole_` says where while
+  // the comparisons run.
   char* partition(Range range) {
     char *left = range.first, *right = left + (range.count - 1) * size();
     char* pivot = choose_pivot(range);
     move(held_, pivot);
     move(pivot, left);
+    hole_ = left;
     while (left != right) {
       while (left != right && compare_(held_, right) < 0) right -= size();
       if (left == right) break;
       move(left, right);
+      hole_ = right;
       do left += size();
       while (left != right && compare_(held_, left) > 0);
       if (left == right) break;
       move(right, left);
+      hole_ = left;
       right -= size();
     }
     move(left, held_);
+    hole_ = nullptr;
     return left;
   }
 
   const size_t size_;
   Compare* const compare_;
   void* const held_;  // the one element that is out of the array
+  char*& hole_;       // where it belongs while it is out, else null
   unsigned random_ = 0;
 };
 
-void sort(Range all, size_t size, Compare* compare, void* held) {
+void sort(Range all, size_t size, Compare* compare, void* held, char*& hole) {
   switch (size) {
-    case 1: return Sorter<Mover::kWhole, 1>(size, compare, held).sort(all);
-    case 2: return Sorter<Mover::kWhole, 2>(size, compare, held).sort(all);
-    case 4: return Sorter<Mover::kWhole, 4>(size, compare, held).sort(all);
-    case 8: return Sorter<Mover::kWhole, 8>(size, compare, held).sort(all);
-    case 16: return Sorter<Mover::kWhole, 16>(size, compare, held).sort(all);
+    case 1: return Sorter<Mover::kWhole, 1>(size, compare, held, hole).sort(all);
+    case 2: return Sorter<Mover::kWhole, 2>(size, compare, held, hole).sort(all);
+    case 4: return Sorter<Mover::kWhole, 4>(size, compare, held, hole).sort(all);
+    case 8: return Sorter<Mover::kWhole, 8>(size, compare, held, hole).sort(all);
+    case 16: return Sorter<Mover::kWhole, 16>(size, compare, held, hole).sort(all);
   }
   if (size % sizeof(Word) == 0 && size <= kLargestByWords)
-    return Sorter<Mover::kWords>(size, compare, held).sort(all);
-  Sorter<Mover::kCopy>(size, compare, held).sort(all);
+    return Sorter<Mover::kWords>(size, compare, held, hole).sort(all);
+  Sorter<Mover::kCopy>(size, compare, held, hole).sort(all);
 }
+
+// A comparison may leave the sort by a jump or a C++ exception. The element that is out of the array then
+// goes back into its hole, so that the array still holds each of its elements once, and a buffer from the
+// heap is freed.
+struct Interruption : HandlerFrame {
+  Interruption(void* held, size_t size, bool owned)
+      : HandlerFrame(on_unwind), held(held), size(size), owned(owned) {}
+
+  static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
+    auto* sort = static_cast<Interruption*>(record);
+    if (!(report->flags & (HOST_REPORT_UNWINDING | HOST_REPORT_EXIT_UNWIND))) return HOST_CONTINUE_SEARCH;
+    if (sort->hole) __builtin_memcpy(sort->hole, sort->held, sort->size);
+    if (sort->owned) free(sort->held);
+    return HOST_CONTINUE_SEARCH;
+  }
+
+  void* const held;
+  const size_t size;
+  const bool owned;
+  char* hole = nullptr;
+};
 
 }  // namespace
 
@@ -133,6 +162,7 @@ extern "C" void qsort(void* base, size_t count, size_t size, Compare* compare) {
     errno = ERT_NOMEM;
     return;
   }
-  sort({static_cast<char*>(base), count}, size, compare, held);
+  Interruption interruption(held, size, held != on_stack);
+  sort({static_cast<char*>(base), count}, size, compare, held, interruption.hole);
   if (held != on_stack) free(held);
 }

@@ -3,6 +3,7 @@
 #include <process.h>
 #include <qel/sys.h>
 #include <search.h>
+#include <setjmp.h>
 #include <string.h>
 
 #include "check.h"
@@ -76,6 +77,40 @@ TEST(a_lying_comparison_loses_nothing) {
     qsort(array, kCount, sizeof *array, compare_ints);
     for (int i = -1; i < kCount; ++i) CHECK_EQ(array[i], i);
   }
+}
+
+static jmp_buf out_of_the_sort;
+static unsigned comparisons_left;
+static int compare_then_leave(const void* a, const void* b) {
+  if (!comparisons_left--) longjmp(out_of_the_sort, 1);
+  return compare_first_bytes(a, b);
+}
+
+enum { kSortedCount = 100 };
+static char sorted_array[kSortedCount * 300];
+
+/* Sorts elements of `size` bytes until the comparison numbered `leave_at`; gives whether each is there once.
+ */
+static int sort_until(size_t size, unsigned leave_at) {
+  for (int i = 0; i < kSortedCount; ++i) memset(sorted_array + i * size, (i * 37) % kSortedCount, size);
+  comparisons_left = leave_at;
+  if (!setjmp(out_of_the_sort)) qsort(sorted_array, kSortedCount, size, compare_then_leave);
+  char seen[kSortedCount] = {0};
+  for (int i = 0; i < kSortedCount; ++i)
+    if (seen[(unsigned char)sorted_array[i * size]]++) return 0;
+  return 1;
+}
+
+/* Left at any comparison, the array still holds each of its elements once, whatever their size. */
+TEST(a_jump_out_of_a_comparison_loses_nothing) {
+  static const size_t sizes[] = {4, 24, 300};
+  _HeapStats before, after;
+  _ustats(_reg_heap, &before);
+  for (size_t s = 0; s < COUNT_OF(sizes); ++s)
+    for (unsigned leave_at = 0; leave_at < 700; leave_at += 7)
+      if (!CHECK(sort_until(sizes[s], leave_at))) return;
+  _ustats(_reg_heap, &after);
+  CHECK_EQ(after.used, before.used);
 }
 
 TEST(large_elements_need_memory) {
