@@ -39,8 +39,11 @@ ostream& ostream::operator<<(const char* text) {
   int length = 0;
   if (pad_first || string_length_average > kShortString) {
     length = strlen(text);
-    if (pad_first && !put_fill(target, fill_char, field - length)) setstate(badbit);
-    if (state == 0 && target.sputn(text, length) != length) setstate(eofbit | failbit);
+    // The text follows its padding unless that failed, whatever state the stream was in before.
+    if (pad_first && !put_fill(target, fill_char, field - length))
+      setstate(badbit);
+    else if (target.sputn(text, length) != length)
+      setstate(eofbit | failbit);
   } else {
     while (text[length])
       if (target.sputc(uint8_t(text[length++])) == EOF) {

@@ -47,6 +47,14 @@ TEST(text) {
   istrstream source(" all of it");
   CHECK_PRINTS(source.rdbuf(), " all of it");
   CHECK_EQ((ostrstream() << L'\x1234').rdstate(), ios::badbit);
+
+  // A failed extraction leaves the output side open, and a padded string goes out whole like any other.
+  char text[16] = "";
+  strstream both(text, sizeof text, ios::out);
+  int number;
+  CHECK(!(both >> number));
+  both << setw(4) << "ab" << setw(3) << 5 << "cd";
+  CHECK_STR(text, "  ab  5cd");
 }
 
 TEST(values_read_back) {
