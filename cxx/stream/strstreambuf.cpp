@@ -112,7 +112,8 @@ int strstreambuf::overflow(int c) {
     allocate();
     if (!base()) return EOF;
   } else if (epptr() - pptr() < 2 && !__make_room()) {
-    return EOF;
+    // A buffer that cannot grow has nothing to flush: all that was written is in place.
+    if (c != EOF || !pptr()) return EOF;
   }
   return c == EOF ? 0 : sputc(c);
 }

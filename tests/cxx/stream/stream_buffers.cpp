@@ -88,6 +88,11 @@ TEST(callers_array) {
   ostrstream appending(area, 6, ios::app);
   CHECK(!(appending << "cdefgh") && memcmp(area, "abcdef", 6) == 0);
   CHECK(!(strstream(area, 6, ios::in) << 'x'));
+  // A flush of an array that holds all that was written has nothing to do, also when the array is full.
+  for (int size = 3; size <= 5; ++size) {
+    char line[5];
+    CHECK(ostrstream(line, size) << "ab" << endl && memcmp(line, "ab\n", 3) == 0);
+  }
 
   static char large[5000];
   ostrstream unlimited(large, -1);
