@@ -206,7 +206,9 @@ int filebuf::sync() {
   if (last_op() == ios::out)
     done = overflow(EOF) != EOF;
   else if (last_op() == ios::in)
-    done = unread(handle, gptr(), in_avail()) >= 0;
+    // A device or a pipe cannot take back what was read ahead: it loses it, as under the C library, and the
+    // output that follows still goes out.
+    done = _get_handle_flags(handle) & HF_NOSEEK || unread(handle, gptr(), in_avail()) >= 0;
   __drop_areas();
   return done ? 0 : EOF;
 }

@@ -2,6 +2,7 @@
 #include <io.h>
 #include <new.h>
 #include <qel/host.h>
+#include <stdio.h>
 #include <stdiostream.h>
 #include <string.h>
 
@@ -165,6 +166,25 @@ TEST(handles) {
   ofstream(handle) << "two";
   CHECK_STR(read_file("handle", 0), "one two");
   CHECK(ifstream(handle).fail());
+}
+
+// A pipe cannot take back what was read ahead: a write after reading drops it, as the C library does.
+TEST(writing_after_reading_a_pipe) {
+  int ends[2];
+  make_pipe(ends);
+  _write(ends[1], "12 34\n", 6);
+  char name[32];
+  sprintf(name, "/proc/self/fd/%d", ends[0]);
+  fstream both(name, ios::in | ios::out);
+  int number;
+  CHECK(both >> number && number == 12);
+  CHECK(both << "ok" << flush);
+  _write(ends[1], "!", 1);
+  char back[8] = "";
+  CHECK_EQ(_read(ends[0], back, sizeof back), 3);
+  CHECK_STR(back, "ok!");
+  _close(ends[0]);
+  _close(ends[1]);
 }
 
 TEST(over_a_c_stream) {
