@@ -74,8 +74,11 @@ Iostream_init::~Iostream_init() {
 
 void ios::sync_with_stdio() {
   if (Iostream_init::stdstatus == kAbsent) return;
-  if (Iostream_init::stdstatus == kOnHandles)
+  if (Iostream_init::stdstatus == kOnHandles) {
     for (ostream* stream : kOutputs) stream->flush();
+    // What cin has read ahead goes back to the handle, where the C library reads next.
+    cin.sync();
+  }
 
   cin = new stdiobuf(stdin);
   cout = new stdiobuf(stdout);

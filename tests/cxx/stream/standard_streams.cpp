@@ -1,4 +1,6 @@
 // The standard streams from before main until after it. Both outputs go to one file, which shows the order.
+#include <fcntl.h>
+#include <io.h>
 #include <iostream.h>
 #include <stdio.h>
 
@@ -7,7 +9,23 @@ static struct Witness {
   ~Witness() { cout << " destroyed"; }
 } witness;
 
-int main(int argc, char**) {
+// What cin has read ahead is given back to the handle when the streams move to the C library's.
+static int switch_after_reading() {
+  FILE* numbers = fopen("numbers", "w");
+  fputs("1 2 3", numbers);
+  fclose(numbers);
+  _dup2(_open("numbers", O_RDONLY | O_TEXT), 0);
+  int first = 0, second = 0, third = 0;
+  cin >> first;
+  ios::sync_with_stdio();
+  cin >> second;
+  scanf("%d", &third);
+  printf("%d %d %d", first, second, third);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == 'r') return switch_after_reading();
   if (argc > 1) {
     ios::sync_with_stdio();
     printf(" a");
