@@ -126,19 +126,30 @@ template <auto kernel, class T, class... Second>
   return attempt<kernel>(checks, result, first, second...);
 }
 
+// Puts a result where it is returned. A subnormal one is a denormal operand when it is loaded, which would
+// trap under a caller's word that unmasks that exception, so it is loaded under the frame's word, and stays
+// on the stack while the caller's word comes back.
+template <class T>
+[[gnu::always_inline]] inline T returned(const T& result) {
+  T value;
+  asm volatile("fld%Z1 %1" : "=t"(value) : "m"(result));
+  return value;
+}
+
 // The body of an exported function with one or two arguments.
 template <auto kernel, class T, class... Second>
 [[gnu::always_inline]] inline T evaluate(MathFunction function, Checks checks, const T& first,
                                          const Second&... second) {
-  T result;
+  T result, value;
   ErrorKind error;
   {
     MathFrame frame(checks.precision, checks.exit);
     error = attempt<kernel>(checks, result, first, second...);
     if (error) [[unlikely]]
       error = attempt_afresh<kernel>(checks, result, first, second...);
+    value = returned(result);
   }
   if (error) [[unlikely]]
     return __math_error(function, error, first, &second...);
-  return result;
+  return value;
 }

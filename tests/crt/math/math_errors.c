@@ -195,6 +195,23 @@ static void run_with_a_hook(void) {
 TEST(without_a_hook) { run_without_a_hook(); }
 TEST(with_a_hook) { run_with_a_hook(); }
 
+/* Results that are subnormal doubles. Loading one is a denormal operand, which a caller may unmask too;
+ * storing one is an underflow, which this caller leaves masked so that it can store them itself. */
+static const struct Case tiny_results[] = {
+    {ONE(sin, 1e-310)},  {ONE(tan, -1e-310)},  {ONE(asin, 1e-310)},    {ONE(atan, -1e-310)},
+    {ONE(tanh, 1e-310)}, {ONE(_erf, -1e-310)}, {TWO(fmod, 1e-310, 1)}, {TWO(pow, -1e-310, 1)},
+};
+
+static void run_with_tiny_results(void) {
+  unsigned word = callers_word;
+  for (const struct Case* test = tiny_results; test < tiny_results + COUNT_OF(tiny_results); ++test) {
+    double expected = test->one ? test->one(test->x) : test->two(test->x, test->y);
+    callers_word = (word & ~EM_DENORMAL) | EM_UNDERFLOW;
+    if (!gives(test, expected, 0)) blame(test);
+    callers_word = word;
+  }
+}
+
 /* A caller may unmask the errors, as the library's own working word once did. A real x87 then traps wherever
  * it stores a subnormal number or loads a signaling NaN, and the library must not, on its error path either.
  */
@@ -215,6 +232,7 @@ SCENARIO(an_unmasked_caller) {
   _control87(CW_DEFAULT, ~0u);
   CHECK(is_same(quiet, __builtin_nan("1")));
   run_with_a_hook();
+  run_with_tiny_results();
 }
 
 TEST(outputs_are_stored_unless_the_hook_handles_the_error) {
