@@ -19,12 +19,13 @@ T round_under(uint16_t control, T x) {
   return result;
 }
 
+// Both parts have the sign of x, also where the fraction is zero, which x - whole would make +0.
 template <class T>
 Outcome split_integer(Real x, T* integer) {
   if (!is_finite(x)) return kInvalid;
   Real whole = kernel::truncate(x);
   *integer = whole;
-  return x - whole;
+  return with_sign(x - whole, x);
 }
 
 Outcome split_exponent(Real x, int* exponent) {

@@ -86,6 +86,11 @@ TEST(parts_of_a_number) {
   CHECK(modf(-2.5, &whole) == -0.5 && whole == -2);
   CHECK(modff(3.75, &whole_float) == 0.75 && whole_float == 3);
   CHECK(modfl(0x1p62L + 0.5L, &whole_long) == 0.5 && whole_long == 0x1p62L);
+  /* Both parts have the sign of the argument, also a fraction of zero. */
+  CHECK(__builtin_signbit(modf(-3, &whole)) && whole == -3);
+  CHECK(__builtin_signbit(modff(-0.0f, &whole_float)) && __builtin_signbit(whole_float));
+  CHECK(__builtin_signbit(modfl(-0x1p70L, &whole_long)) && whole_long == -0x1p70L);
+  CHECK(!__builtin_signbit(modf(4, &whole)) && whole == 4);
 }
 
 /* Next to 1, 1 + x is rounded in a long double, and 1 - x must not be worked out from it. */
