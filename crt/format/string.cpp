@@ -58,19 +58,22 @@ class RunBuilder {
   unsigned first_ = 0, last_ = 0;
 };
 
-// For a set of at most 32 bytes out of order: they are sorted by insertion first.
+// For a set of at most 32 bytes out of order: they are sorted by insertion first. A longer one is counted and
+// refused unsorted: sorting 32 of its bytes only to give up made a set of letters, digits and "_" cost
+// strspn on a short word twice what the table of bits alone does.
 bool to_runs_sorting(const char* set, ByteRuns& runs) {
   constexpr size_t kMostMembers = 32;
+  size_t length = 0;
+  while (set[length] && length <= kMostMembers) ++length;
+  if (length > kMostMembers) return false;
   uint8_t sorted[kMostMembers];
-  size_t count = 0;
-  for (; set[count]; ++count) {
-    if (count == kMostMembers) return false;
+  for (size_t count = 0; count < length; ++count) {
     size_t at = count;
     for (; at && sorted[at - 1] > uint8_t(set[count]); --at) sorted[at] = sorted[at - 1];
     sorted[at] = set[count];
   }
   RunBuilder builder(runs);
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < length; ++i)
     if (!builder.add(sorted[i])) return false;
   builder.finish();
   return true;
