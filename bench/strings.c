@@ -51,6 +51,16 @@ static void long_spans(void) {
   }
 }
 
+/* Words, as a tokenizer meets them, where what a set costs to prepare counts more than the scan. */
+static void word_spans(void) {
+  static const char* const words[] = {"count", "x1", "identifier_42 = 7", "\tname", "a"};
+  for (int i = 0; i < 300000; ++i) {
+    const char* word = words[i % 5];
+    KEEP(strspn(word, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
+    KEEP(strcspn(word, " \t\n"));
+  }
+}
+
 int main(void) {
   for (unsigned i = 0; i + 1 < sizeof source; ++i) source[i] = 'a' + bench_random() % 26;
   bench("copies", copies);
@@ -60,5 +70,6 @@ int main(void) {
   bench("+strcmp of 4 KB", long_comparison);
   bench("+strcpy of 4 KB", long_copy);
   bench("+strspn and strcspn of 4 KB", long_spans);
+  bench("strspn and strcspn of words", word_spans);
   return 0;
 }
