@@ -113,14 +113,19 @@ void* place_of(const TypeEntry& entry, void* object) {
 }
 
 // A class that the thrown type has as a base more than once, in separate subobjects, is no clause's to take.
-// A virtual base may be listed once for each way to it, and is the same wherever it is reached from. Out of
-// line, and given a copy, so that the search keeps its entry in registers.
+// A virtual base may be listed once for each way to it, and is the same wherever it is reached from. Whether
+// a base is ambiguous does not hang on the value thrown: for a null pointer, where there are no places to
+// compare, two listings are one base only when both are virtual. Out of line, and given a copy, so that the
+// search keeps its entry in registers.
 [[gnu::noinline]] bool is_ambiguous(TypeEntry found, const char* list, unsigned left, void* object) {
   void* place = place_of(found, object);
-  if (!place) return false;
+  bool null_pointer = !place && found.mark == 1;
+  if (!place && !null_pointer) return false;
   for (; left; --left) {
     TypeEntry other = parse_entry(list);
-    if (other.mark == found.mark && other.name == found.name && place_of(other, object) != place) return true;
+    if (other.mark != found.mark || !(other.name == found.name)) continue;
+    bool both_virtual = found.second_offset != TypeEntry::kNone && other.second_offset != TypeEntry::kNone;
+    if (null_pointer ? !both_virtual : place_of(other, object) != place) return true;
   }
   return false;
 }

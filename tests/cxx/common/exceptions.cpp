@@ -127,6 +127,22 @@ TEST(matching) {
     if (!CHECK(__CatchMatch(wanted) == (offset < 0 ? nullptr : object + offset))) say(wanted);
     CHECK_EQ(std::__setUncaughtExceptionFlag(false), offset < 0);
   }
+  // A null pointer has no places to compare, and a base listed twice is still ambiguous unless both ways are
+  // virtual.
+  static char* null_pointer;
+  const struct {
+    const char *types, *wanted;
+    bool taken;
+  } null_cases[] = {{"X0P1A:4,X0P1A:8", "P1A", false}, {"X0P1V:4:3,X0P1V:8:7", "P1V", true}};
+  for (auto [types, wanted, taken] : null_cases) {
+    __td descriptor = {2u, nullptr, types};
+    __ThrowRecord record = {};
+    record.descriptor = &descriptor;
+    record.object = &null_pointer;
+    *__CurrentException() = &record;
+    if (!CHECK(__CatchMatch(wanted) == (taken ? &null_pointer : nullptr) && !null_pointer)) say(types);
+    CHECK_EQ(std::__setUncaughtExceptionFlag(false), !taken);
+  }
   *__CurrentException() = nullptr;
 }
 
