@@ -70,6 +70,6 @@ int main(void) {
   bench("+strcmp of 4 KB", long_comparison);
   bench("+strcpy of 4 KB", long_copy);
   bench("+strspn and strcspn of 4 KB", long_spans);
-  bench("strspn and strcspn of words", word_spans);
+  bench("+strspn and strcspn of words", word_spans);
   return 0;
 }

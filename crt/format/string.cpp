@@ -23,81 +23,20 @@ Char* append(Char* to, const Char* from, size_t length) {
 constexpr auto kUnchanged = [](int c) { return c; };
 constexpr size_t kFirstPiece = 256;
 
-// Gathers the runs of bytes given in ascending order, and tells whether there were at most ByteRuns::kMost.
-// The run that grows is kept apart, and stored once it is complete.
-class RunBuilder {
- public:
-  explicit RunBuilder(ByteRuns& runs) : runs_(runs) {}
-
-  // Of a byte no lower than the last.
-  bool add(unsigned c) {
-    if (n_ && c <= last_ + 1) {
-      last_ = c;
-      return true;
-    }
-    if (n_ == ByteRuns::kMost) return false;
-    if (n_) complete();
-    first_ = last_ = c;
-    ++n_;
-    return true;
-  }
-
-  unsigned last() const { return last_; }
-  bool empty() const { return !n_; }
-
-  void finish() {
-    if (n_) complete();
-    runs_.count = n_;
-  }
-
- private:
-  void complete() { runs_.first[n_ - 1] = first_, runs_.span[n_ - 1] = last_ - first_; }
-
-  ByteRuns& runs_;
-  size_t n_ = 0;
-  unsigned first_ = 0, last_ = 0;
-};
-
-// For a set of at most 32 bytes out of order: they are sorted by insertion first. A longer one is counted and
-// refused unsorted: sorting 32 of its bytes only to give up made a set of letters, digits and "_" cost
-// strspn on a short word twice what the table of bits alone does.
-bool to_runs_sorting(const char* set, ByteRuns& runs) {
-  constexpr size_t kMostMembers = 32;
-  size_t length = 0;
-  while (set[length] && length <= kMostMembers) ++length;
-  if (length > kMostMembers) return false;
-  uint8_t sorted[kMostMembers];
-  for (size_t count = 0; count < length; ++count) {
-    size_t at = count;
-    for (; at && sorted[at - 1] > uint8_t(set[count]); --at) sorted[at] = sorted[at - 1];
-    sorted[at] = set[count];
-  }
-  RunBuilder builder(runs);
-  for (size_t i = 0; i < length; ++i)
-    if (!builder.add(sorted[i])) return false;
-  builder.finish();
-  return true;
-}
-
-// Whether the set's bytes make up at most ByteRuns::kMost runs; `runs` then holds them. A set in order, as
-// lists of letters and digits come, costs a comparison or two a byte.
-[[gnu::always_inline]] inline bool to_runs(const char* set, ByteRuns& runs) {
-  RunBuilder builder(runs);
-  for (const char* at = set; *at; ++at) {
-    if (!builder.empty() && uint8_t(*at) < builder.last()) return to_runs_sorting(set, runs);
-    if (!builder.add(uint8_t(*at))) return false;
-  }
-  builder.finish();
-  return true;
-}
-
-// A set of bytes that make up few runs of consecutive values goes to the vectors.
+// Most strings that a set is tried on are short, and the table of bits serves them at once. A string that
+// goes on past the first bytes is scanned on in vectors, when the set's members make up few runs of
+// neighbouring values.
 template <bool kSkip>
 [[gnu::always_inline]] inline char* scan_set(const char* text, const char* set) {
-  if (ByteRuns runs; use_sse2 && to_runs(set, runs))
-    return kSkip ? sse2::skip_members(text, runs) : sse2::find_member(text, runs);
+  constexpr size_t kShort = 32;
   CharSet members(set);
-  return kSkip ? members.skip_members(text) : members.find_member(text);
+  auto ends_here = [&](char c) { return kSkip ? !members.has(c) : !c || members.has(c); };
+  for (size_t i = 0; i < kShort; ++i)
+    if (ends_here(text[i])) return const_cast<char*>(text + i);
+  const char* rest = text + kShort;
+  if (ByteRuns runs; use_sse2 && members.to_runs(runs))
+    return kSkip ? sse2::skip_members(rest, runs) : sse2::find_member(rest, runs);
+  return kSkip ? members.skip_members(rest) : members.find_member(rest);
 }
 
 char* find_member(const char* text, const char* set) { return scan_set<false>(text, set); }

@@ -5,19 +5,14 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "format/char_set.h"
+
 // memset without the debug layer's check: for memory that is not, or not yet, a block.
 void fill_bytes(void* start, uint8_t byte, size_t n);
 
 // Set once, at start-up: the processor has SSE2 and the setting QEL_SSE2 is not "off". The exported functions
 // then hand their work to the forms below; until then, and otherwise, they do it a word at a time.
 extern bool use_sse2;
-
-// Runs of consecutive byte values, lowest first: the members of a set of bytes as the vectors test them.
-struct ByteRuns {
-  static constexpr size_t kMost = 8;
-  uint8_t first[kMost], span[kMost];  // the span is the last value less the first
-  size_t count;
-};
 
 // The exported functions again, in 16-byte vectors (string_vectors.cpp), each an entry that realigns the
 // stack should it need to, for a caller may keep it aligned to only 4 bytes. They call nothing, which would
