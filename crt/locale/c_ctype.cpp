@@ -90,15 +90,12 @@ const CtypeObject* current_ctype() { return __atomic_load_n(&current_locale.ctyp
   return paged(c, ctype->class_index, ctype->class_pages, 0);
 }
 
-wint_t to_upper(const CtypeObject*, wint_t c) {
-  if (is_byte_or_eof(c)) return _toupptbl[c];
-  const CtypeObject* ctype = current_ctype();
-  return paged(c, ctype->upper_index, ctype->upper_pages, c);
+// Of the object that the call was made for, read once.
+wint_t to_upper(const CtypeObject* ctype, wint_t c) {
+  return is_byte_or_eof(c) ? _toupptbl[c] : paged(c, ctype->upper_index, ctype->upper_pages, c);
 }
-wint_t to_lower(const CtypeObject*, wint_t c) {
-  if (is_byte_or_eof(c)) return _tolowtbl[c];
-  const CtypeObject* ctype = current_ctype();
-  return paged(c, ctype->lower_index, ctype->lower_pages, c);
+wint_t to_lower(const CtypeObject* ctype, wint_t c) {
+  return is_byte_or_eof(c) ? _tolowtbl[c] : paged(c, ctype->lower_index, ctype->lower_pages, c);
 }
 
 constexpr CharacterTransform kTransforms[] = {{"toupper", to_upper}, {"tolower", to_lower}};
