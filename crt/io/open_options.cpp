@@ -190,7 +190,11 @@ size_t plain_name_length(const char* name) {
 }
 
 int resolve(const char* name, _DDOptions& options, bool with_options) {
-  if (!Scanner(name).take_word("dd:")) return copy_name(options.file_name, name, plain_name_length(name));
+  if (!Scanner(name).take_word("dd:")) {
+    // Blanks alone name no file: the empty name is that of the unnamed temporary memory file.
+    size_t length = plain_name_length(name);
+    return length ? copy_name(options.file_name, name, length) : ERT_BADNAME;
+  }
   if (int error = copy_name(options.dd_name, name, strlen(name))) return error;
   const char* definition = getenv(name);
   return definition ? parse_definition(Scanner(definition), options, with_options) : ERT_BADNAME;

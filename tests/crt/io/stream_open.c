@@ -316,6 +316,12 @@ TEST(memory_files) {
   CHECK(fseek(writer, 10000, SEEK_SET) == 0 && fgetpos(writer, &place) == 0 && freopen("", "wb", writer));
   CHECK_FAILS(fsetpos(writer, &place), 1, ERT_BADPOS);
   fclose(writer);
+
+  /* A name of blanks alone is no name, which no later open or remove could find. */
+  CHECK_FAILS(fopen(" \t", "w,type=memory"), NULL, ERT_BADNAME);
+  CHECK_FAILS(rename("shadowed", "  "), 1, ERT_BADNAME);
+  CHECK_EQ(remove("shadowed"), 0);
+  CHECK_STR(read_file("shadowed", NULL), "disk");
 }
 
 TEST(temporary_files_go_when_closed) {
