@@ -131,7 +131,8 @@ bool _OpenStream(const char* name, const _StreamMode& mode, bool temporary, FILE
                  unsigned inherit_flags) {
   _DDOptions options;
   if (!*name && !(options.file_name = strdup(name))) return fail(ERT_NOMEM, false);
-  if (*name && _parse_ddname(name, &options, true)) return false;
+  // A name that begins with a comma has no file name before it, which its resolution leaves to us to say.
+  if (*name && _parse_ddname(name, &options, true)) return *name == ',' ? fail(ERT_BADNAME, false) : false;
   _alloc_stream(stream, options, mode);
   if (temporary) stream->flags |= kTemporaryStream;
   if (open_file(stream, options, mode, inherit_flags)) return true;

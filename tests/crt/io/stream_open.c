@@ -109,6 +109,7 @@ TEST(dd_names) {
   CHECK(remove("blank ") == 0 && !fopen("dd:blank", "r"));
   CHECK_STR(read_file("blank", NULL), "other");
   CHECK_EQ(buffer_size("", "w"), -ERT_BADNAME);
+  CHECK_EQ(buffer_size(",x", "w"), -ERT_BADNAME);
   CHECK_EQ(buffer_size("missing", "r+"), -ERT_NOTFOUND);
   CHECK_EQ(buffer_size("no/folder", "w"), -ERT_HOSTERR);
 }
