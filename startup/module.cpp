@@ -1,5 +1,5 @@
 // The start and end of a module. Its _DLL_InitTerm, if it has one, runs after its static constructors and
-// before its exit list.
+// before its exit list, and its ELF destructors after both.
 #include "exit.h"
 
 extern "C" [[gnu::weak]] HostLibraryEntry _DLL_InitTerm;
@@ -15,6 +15,7 @@ namespace {
 
 bool attached;              // by the host, whose end of the process runs the exit list from then on
 unsigned finishing_thread;  // runs the exit list; 0 before
+bool freeing;               // the dynamic linker is freeing the module, and runs its destructors itself
 
 }  // namespace
 
@@ -32,6 +33,32 @@ void finish() {
 
 namespace {
 
+void detach();
+
+// The linker marks the ends of a program's destructors, but not those of a module's: its dynamic section
+// holds them. The ELF header lies at the start of the module's image, where the addresses there count from.
+struct DynamicEntry {
+  int tag;
+  uintptr_t value;
+};
+extern "C" [[gnu::visibility("hidden")]] const DynamicEntry _DYNAMIC[];
+extern "C" [[gnu::visibility("hidden")]] const char __ehdr_start[];
+
+// What freeing the module would run after its entry, for the end of the process, which frees no module.
+void run_destructors() {
+  using Function = void (*)();
+  enum : int { kLastEntry = 0, kDestructors = 26, kDestructorsSize = 28 };
+  Function* destructors = nullptr;
+  size_t size = 0;
+  for (const DynamicEntry* entry = _DYNAMIC; entry->tag != kLastEntry; ++entry)
+    if (entry->tag == kDestructors)
+      destructors = reinterpret_cast<Function*>(const_cast<char*>(__ehdr_start + entry->value));
+    else if (entry->tag == kDestructorsSize)
+      size = entry->value;
+  for (Function* destructor = destructors + size / sizeof *destructors; destructor != destructors;)
+    if (*--destructor != detach) (*destructor)();
+}
+
 unsigned module_entry(HostModule module, unsigned reason) {
   if (reason == HOST_DETACH && _abort_in_progress()) return true;
   bool accepted = !_DLL_InitTerm || _DLL_InitTerm(module, reason);
@@ -39,6 +66,7 @@ unsigned module_entry(HostModule module, unsigned reason) {
     finish();
     _SemClose(&own_exit_list.lock);
   }
+  if (reason == HOST_DETACH && !freeing) run_destructors();
   return accepted;
 }
 
@@ -50,6 +78,9 @@ unsigned module_entry(HostModule module, unsigned reason) {
   HostAttachLibrary(module_entry);
   attached = true;
 }
-[[gnu::destructor]] void detach() { HostDetachLibrary(module_entry); }
+[[gnu::destructor]] void detach() {
+  freeing = true;
+  HostDetachLibrary(module_entry);
+}
 
 }  // namespace

@@ -15,6 +15,8 @@ unsigned _DLL_InitTerm(HostModule module, unsigned reason) {
   return module && !getenv("REFUSE");
 }
 
+__attribute__((destructor)) static void destruct(void) { tell("module-destructor "); }
+
 __attribute__((constructor)) static void construct(void) {
   atexit(at_exit);
   if (getenv("EXIT_AT_START")) exit(9);
