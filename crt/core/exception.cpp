@@ -87,6 +87,10 @@ extern "C" _MathErrorHook* _exception_dllinit(_MathErrorHook* hook) {
   return hook;
 }
 
+extern "C" void __exception_dllterm(_MathErrorHook* hook) {
+  if (__matherr_hook == hook) __matherr_hook = __matherr_default;
+}
+
 extern "C" _MathErrorHook* _exception_procinit(_MathErrorHook* hook) {
   HostSetSignalFocus(true);
   return _exception_dllinit(hook);

@@ -35,6 +35,7 @@ void unload(HostModule module, unsigned reason) {
   __run_exit_list(_exlist_ptr);
   __ctordtorTerm(0);
   release_new_reserve();
+  __exception_dllterm(_crtweak0);  // the C library outlives this one
   _SemClose(&_exlist_ptr->lock);
   _CRT_term();
 }

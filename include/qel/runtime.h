@@ -62,6 +62,8 @@ typedef struct MathErrorRecord {
 typedef int _MathErrorHook(MathErrorRecord* __error, int __kind, int __code);
 
 _MathErrorHook* _exception_dllinit(_MathErrorHook* __hook);
+/* For a library that is being unloaded: puts the built-in hook back if `hook` is the one in force. */
+void __exception_dllterm(_MathErrorHook* __hook);
 /* Also asks for Ctrl-C and Ctrl-Break. */
 _MathErrorHook* _exception_procinit(_MathErrorHook* __hook);
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <malloc.h>
+#include <math.h>
 #include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
@@ -231,6 +232,19 @@ TEST(a_cxx_module_leaves_the_heap_as_it_was) {
     _ustats(_reg_heap, &after);
     CHECK_EQ(after.used, before.used);
   }
+}
+
+/* The C++ library's hook for errors of the mathematics goes with it. */
+TEST(a_cxx_module_takes_its_hook_away) {
+  char name[400];
+  HostModule module = 0;
+  sprintf(name, "%s\\startup\\cxx_plugin.dll", getenv("TEST_BUILD"));
+  if (!CHECK_EQ(_SysLoadModule(name, &module), 0)) return;
+  CHECK_EQ(_SysFreeModule(module), 0);
+  volatile double minus_one = -1, result;
+  errno = 0;
+  result = log(minus_one);
+  CHECK(result != result && errno == EDOM);
 }
 
 SCENARIO(modules) {
