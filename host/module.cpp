@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "path.h"
+#include "thread.h"
 
 namespace {
 
@@ -46,6 +47,29 @@ void delete_library(Library* library) {
     free(library);
 }
 
+// The threads inside the dynamic linker, each counted once, and how deep the calling thread is in it. The
+// linker holds a lock of its own meanwhile.
+unsigned threads_in_linker;
+__thread unsigned linker_depth __attribute__((tls_model("initial-exec")));
+
+class LinkerScope {
+ public:
+  LinkerScope() {
+    if (!linker_depth++) __atomic_add_fetch(&threads_in_linker, 1, __ATOMIC_SEQ_CST);
+  }
+  LinkerScope(const LinkerScope&) = delete;
+  ~LinkerScope() {
+    if (!--linker_depth) __atomic_sub_fetch(&threads_in_linker, 1, __ATOMIC_SEQ_CST);
+  }
+};
+
+// The end of the process stops a thread that stays too long in a module's start or end where it is, and may
+// leave it there: then the linker's lock is never given back, and whoever asks for it waits for ever.
+bool linker_is_abandoned() {
+  return termination_urgency() == kAllStopped &&
+         __atomic_load_n(&threads_in_linker, __ATOMIC_SEQ_CST) > (linker_depth ? 1u : 0u);
+}
+
 // Where a refusal is reported while HostLoadModule runs on this thread.
 __thread HostError* load_result __attribute__((tls_model("initial-exec")));
 
@@ -77,6 +101,8 @@ HostError load_module(const char* name, HostModule* module) {
   LinuxPath path;
   if (HostError error = locate(name, path)) return error;
   HostError result = HOST_OK;
+  if (linker_is_abandoned()) return HOST_ERROR_NOT_READY;
+  LinkerScope linker;
   HostError* outer = load_result;
   load_result = &result;
   void* handle = dlopen(path.text, RTLD_NOW);
@@ -167,7 +193,13 @@ HostError HostLoadModule(char* failed, unsigned failed_size, const char* name, H
 HostError HostFreeModule(HostModule module) {
   SystemScope scope;
   link_map* map = loaded_module(module);
-  return map && dlclose(map) == 0 ? HOST_OK : HOST_ERROR_BAD_HANDLE;
+  if (!map) return HOST_ERROR_BAD_HANDLE;
+  // Once the other threads have stopped, the modules that are left are detached with the libraries and stay
+  // mapped: freeing one then would run its destructors a second time, and might wait for ever for the lock
+  // of the dynamic linker.
+  if (termination_urgency() == kAllStopped) return HOST_OK;
+  LinkerScope linker;
+  return dlclose(map) == 0 ? HOST_OK : HOST_ERROR_BAD_HANDLE;
 }
 
 HostError HostQueryProcAddr(HostModule module, unsigned ordinal, const char* name, void** address) {
@@ -177,6 +209,8 @@ HostError HostQueryProcAddr(HostModule module, unsigned ordinal, const char* nam
   char numbered[sizeof "__ordinal_4294967295"];
   snprintf(numbered, sizeof numbered, "__ordinal_%u", ordinal);
   if (ordinal) name = numbered;
+  if (linker_is_abandoned()) return HOST_ERROR_NOT_READY;
+  LinkerScope linker;
   // The dynamic linker also searches the libraries that the module needs.
   void* found = name ? dlsym(map, name) : nullptr;
   if (!found || module_at(found) != map) return HOST_ERROR_ENTRY_NOT_FOUND;

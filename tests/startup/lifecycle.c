@@ -247,6 +247,40 @@ TEST(a_cxx_module_takes_its_hook_away) {
   CHECK(result != result && errno == EDOM);
 }
 
+static HostModule kept;
+
+static void free_at_the_end(void) { say(_SysFreeModule(kept) ? "not-freed " : "freed "); }
+
+/* The end of the process has detached the module by the time the library's exit list runs. */
+SCENARIO(free_a_module_at_the_end) {
+  kept = load_plugin(HOST_OK);
+  _atexit(free_at_the_end, NULL);
+  exit(6);
+}
+
+static void load_at_the_end(void) {
+  free_at_the_end();
+  char name[400];
+  HostModule module;
+  void* entry;
+  sprintf(name, "%s\\startup\\plugin2.dll", getenv("TEST_BUILD"));
+  say(_SysLoadModule(name, &module) == HOST_ERROR_NOT_READY ? "refused " : "loaded ");
+  say(HostQueryProcAddr(kept, 7, NULL, &entry) == HOST_ERROR_NOT_READY ? "refused" : "found");
+}
+
+static void start_for_ever(void* copy) { load_copy((int)copy); }
+
+/* A thread that never comes back from a module's start-up is stopped where it is, holding the dynamic
+   linker's lock: the end of the process must not wait for it. */
+SCENARIO(end_while_a_module_starts_for_ever) {
+  kept = load_plugin(HOST_OK);
+  _atexit(load_at_the_end, NULL);
+  _putenv("START_FOR_EVER=1");
+  _beginthread(start_for_ever, NULL, 65536, (void*)1);
+  _SysSleep(100);
+  exit(6);
+}
+
 SCENARIO(modules) {
   HostModule module = load_plugin(HOST_OK);
   void *by_name, *by_number;

@@ -1,6 +1,7 @@
 /* A module that tells of each step of its life. */
 #include <io.h>
 #include <qel/runtime.h>
+#include <qel/sys.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,6 +21,8 @@ __attribute__((destructor)) static void destruct(void) { tell("module-destructor
 __attribute__((constructor)) static void construct(void) {
   atexit(at_exit);
   if (getenv("EXIT_AT_START")) exit(9);
+  if (getenv("START_FOR_EVER"))
+    for (;;) _SysSleep(1000);
 }
 
 int twice(int value) { return 2 * value; }
