@@ -45,6 +45,9 @@ class LockScope {
 
   LockScope(const LockScope&) = delete;
 
+  // Whether the scope counts itself in the thread's must-complete word.
+  static constexpr bool counted = kCounted;
+
   [[gnu::always_inline]] ~LockScope() {
     if (lock_ && release_slot(*lock_)) _InternalError(name_, line_);
     if (kCounted) HostExitMustComplete();

@@ -3,13 +3,47 @@
 
 #include "memory/block.h"
 
+#include "core/guard.h"
+
 using namespace general_block;
 
-size_t general_block::grow(_HeapControl* heap, size_t need) {
+namespace {
+
+// A get-more function may leave by a jump or a C++ exception, past the scope that holds the heap's lock; this
+// record's handler then gives the lock back on the way out, with the must-complete count where that scope
+// took one, and clears the flag of a page or a record that was being made. Else every later request of any
+// thread would wait for ever, and no signal could end the process.
+class GetMoreExit : public HandlerFrame {
+ public:
+  GetMoreExit(_HeapControl* heap, bool counted) : HandlerFrame(on_unwind), heap_(heap), counted_(counted) {}
+
+ private:
+  static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
+    if (report->flags & HOST_REPORT_UNWINDING) {
+      auto* exit = static_cast<GetMoreExit*>(record);
+      exit->heap_->internal = false;
+      release_slot(exit->heap_->lock);
+      if (exit->counted_) HostExitMustComplete();
+    }
+    return HOST_CONTINUE_SEARCH;
+  }
+
+  _HeapControl* heap_;
+  bool counted_;
+};
+
+void* get_more(_HeapControl* heap, size_t& size, int& clean, bool counted) {
+  GetMoreExit exit(heap, counted);
+  return heap->get_more(heap, &size, &clean);
+}
+
+}  // namespace
+
+size_t general_block::grow(_HeapControl* heap, size_t need, bool counted) {
   size_t size = need + sizeof(_HeapChunk) + (heap->internal ? 0 : kBlockUnit);
   if (!heap->get_more || size < need) return 0;
   int clean = 0;
-  void* memory = heap->get_more(heap, &size, &clean);
+  void* memory = get_more(heap, size, clean, counted);
   _uaddmem_core(heap, memory, size, clean);
   if (heap->root.size < need) return 0;
   return heap->tiled && size > kTileSize ? heap->root.size : need;
@@ -34,8 +68,8 @@ size_t Block::usable_size() const {
   return page() ? pool_usable_size(page()) : header()->size - (is_debug() ? kDebugOverhead : 0);
 }
 
-void* _heap_alloc_block(_HeapControl* heap, size_t size) {
-  return allocate_block(heap, size, !heap->internal);
+void* _heap_alloc_block(_HeapControl* heap, size_t size, bool counted) {
+  return allocate_block(heap, size, !heap->internal, counted);
 }
 
 void _heap_free_block(_HeapControl* heap, void* address) {

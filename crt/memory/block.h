@@ -20,8 +20,9 @@ constexpr size_t block_size(size_t size, bool tracked) {
   return round_up(size + header_size(tracked), kBlockUnit);
 }
 
-// Asks for a chunk that can hold `need` bytes. Gives how much to allocate from it, or 0.
-[[gnu::cold]] size_t grow(_HeapControl* heap, size_t need);
+// Asks for a chunk that can hold `need` bytes. Gives how much to allocate from it, or 0. `counted` tells how
+// the heap's lock is held, as for _heap_alloc_block.
+[[gnu::cold]] size_t grow(_HeapControl* heap, size_t need, bool counted);
 
 inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   (block.previous ? block.previous->next : heap->tracked) = block.next;
@@ -30,14 +31,16 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
 
 }  // namespace general_block
 
-// The work of _heap_alloc_block, for a block of the kind that `tracked` says. The entries pass a constant.
-[[gnu::always_inline]] inline void* allocate_block(_HeapControl* heap, size_t size, bool tracked) {
+// The work of _heap_alloc_block, for a block of the kind that `tracked` says, under a lock held as `counted`
+// says. The entries pass constants.
+[[gnu::always_inline]] inline void* allocate_block(_HeapControl* heap, size_t size, bool tracked,
+                                                   bool counted) {
   using namespace general_block;
   size_t need = block_size(size, tracked);
   if (need < size) [[unlikely]]
     return nullptr;
   if (heap->root.size < need) [[unlikely]] {
-    size_t granted = grow(heap, need);
+    size_t granted = grow(heap, need, counted);
     if (!granted) return nullptr;
     size += granted - need;
     need = granted;
@@ -82,12 +85,12 @@ template <class Lock = ScopedLock>
   Lock lock(heap->lock, "malloc", 700);
   if (!lock) [[unlikely]]
     return nullptr;
-  if (heap->pools.serves(size)) return pool_allocate(heap, size);
+  if (heap->pools.serves(size)) return pool_allocate(heap, size, Lock::counted);
   // The lock's owner sets the flag only around its own nested calls, so it is clear once the lock is taken.
   // The engine is then told that the block is tracked, and serves the other case all the same.
   if (heap->internal) [[unlikely]]
-    return _heap_alloc_block(heap, size);
-  return allocate_block(heap, size, true);
+    return _heap_alloc_block(heap, size, Lock::counted);
+  return allocate_block(heap, size, true, Lock::counted);
 }
 
 // The work of _ufree, with the same choice of lock.

@@ -180,7 +180,9 @@ bool release_whole_chunk(_HeapControl* heap, TreeLink block);
 
 // ---- General blocks ----
 
-void* _heap_alloc_block(_HeapControl* heap, size_t size);
+// `counted`: the scope that holds the heap's lock counts itself in the thread's must-complete word, as all
+// but malloc's do.
+void* _heap_alloc_block(_HeapControl* heap, size_t size, bool counted = true);
 void _heap_free_block(_HeapControl* heap, void* address);
 void* _urealloc_core(void* address, size_t size);
 // Frees `size` aligned bytes as an internal block.
@@ -191,7 +193,7 @@ void free_area(_HeapControl* heap, void* start, size_t size);
 
 // ---- Pools ----
 
-void* pool_allocate(_HeapControl* heap, size_t size);
+void* pool_allocate(_HeapControl* heap, size_t size, bool counted);
 void pool_free(_HeapPool* page, void* address);
 size_t pool_usable_size(const _HeapPool* page);
 // Is this the user address of one of the page's slots?

@@ -17,7 +17,7 @@ void remove(_HeapPool*& head, _HeapPool* page) {
   if (next) next->list.previous = previous;
 }
 
-_HeapPool* make_page(_HeapControl* heap, size_t bucket, size_t slot_size) {
+_HeapPool* make_page(_HeapControl* heap, size_t bucket, size_t slot_size, bool counted) {
   constexpr size_t kDefaultPageSize = 4096, kFewestSlots = 16;
   size_t slots = heap->pools.slots_per_page ?: max(kDefaultPageSize / slot_size, kFewestSlots);
   size_t size;
@@ -26,7 +26,7 @@ _HeapPool* make_page(_HeapControl* heap, size_t bucket, size_t slot_size) {
     return nullptr;
 
   FlagScope internal(heap->internal);
-  auto* address = static_cast<BlockHeader*>(_heap_alloc_block(heap, size));
+  auto* address = static_cast<BlockHeader*>(_heap_alloc_block(heap, size, counted));
   if (!address) return nullptr;
   size_t granted = round_up(address[-1].size + sizeof(BlockHeader), kBlockUnit);
   auto* page = reinterpret_cast<_HeapPool*>(address - 1);
@@ -106,13 +106,13 @@ bool flush_bucket(PoolState& pools, size_t index) {
 
 }  // namespace
 
-void* pool_allocate(_HeapControl* heap, size_t size) {
+void* pool_allocate(_HeapControl* heap, size_t size, bool counted) {
   PoolState& pools = heap->pools;
   size_t slot_size = pools.slot_size_for(size), index = (slot_size - pools.min_slot) >> pools.shift;
   PoolBucket& bucket = pools.buckets[index];
   ++pools.allocations;
   if (!bucket.current) {
-    if (!(bucket.current = make_page(heap, index, slot_size))) return nullptr;
+    if (!(bucket.current = make_page(heap, index, slot_size, counted))) return nullptr;
     push(bucket.available, bucket.current);
   }
   pools.bytes_out += slot_size;

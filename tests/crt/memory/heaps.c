@@ -269,6 +269,46 @@ TEST(a_jump_out_of_a_walk_gives_the_heap_back) {
   CHECK_EQ(_heapchk(), _HEAPOK);
 }
 
+static jmp_buf out_of_memory;
+static void* refuse_by_jump(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)size, (void)clean;
+  longjmp(out_of_memory, 1);
+}
+
+static _Heap volatile heap_to_try;
+static void allocate_from(void* unused) {
+  (void)unused;
+  _ufree(_umalloc(heap_to_try, 100));
+  allocated = 1;
+}
+
+static void ask(int counted, size_t size) { counted ? _umalloc(_udefault(NULL), size) : malloc(size); }
+
+/* A get-more function may refuse by a jump: the heap is given back whether malloc, with its lighter lock,
+   or _umalloc asked, and whether a block or a pool page needed the room. */
+TEST(a_jump_out_of_get_more_gives_the_heap_back) {
+  static const struct { int counted, pooled; } askers[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (volatile size_t i = 0; i < COUNT_OF(askers); ++i) {
+    _Heap heap = _ucreate(before_protected_page(4096), 4096, 1, _HEAP_REGULAR, refuse_by_jump, NULL);
+    if (askers[i].pooled) CHECK_EQ(_upool(heap, 8, 16, 1000, 0), 0);
+    _Heap previous = _udefault(heap);
+    if (!setjmp(out_of_memory)) ask(askers[i].counted, askers[i].pooled ? 16 : 8192);
+    _udefault(previous);
+    CHECK_EQ(HostThread.must_complete, 0);
+
+    heap_to_try = heap, allocated = 0;
+    _beginthread(allocate_from, NULL, 65536, NULL);
+    for (int waited = 0; !allocated && waited < 5000; waited += 10) _SysSleep(10);
+    if (!CHECK(allocated)) continue;
+    size_t allocations = stats(heap).allocations;
+    void* block = _umalloc(heap, 100);
+    CHECK(block && _msize(block) == 100);
+    CHECK_EQ(stats(heap).allocations, allocations + 1); /* a block of the user's, not the heap's own */
+    _ufree(block);
+    CHECK_EQ(_uheapchk(heap), _HEAPOK);
+  }
+}
+
 /* Two processes at once; each gets the same name as its second argument. */
 SCENARIO(share_a_heap) {
   enum { kSize = 1 << 20, kAccess = HOST_MEM_READ | HOST_MEM_WRITE };
