@@ -3,37 +3,24 @@
 
 #include "memory/block.h"
 
-#include "core/guard.h"
-
 using namespace general_block;
+
+int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*,
+                            void*) {
+  if (report->flags & HOST_REPORT_UNWINDING) {
+    auto* exit = static_cast<HeldHeapExit*>(record);
+    if (exit->walking_) exit->walking_->release();
+    exit->heap_->internal = false;
+    release_slot(exit->heap_->lock);
+    if (exit->counted_) HostExitMustComplete();
+  }
+  return HOST_CONTINUE_SEARCH;
+}
 
 namespace {
 
-// A get-more function may leave by a jump or a C++ exception, past the scope that holds the heap's lock; this
-// record's handler then gives the lock back on the way out, with the must-complete count where that scope
-// took one, and clears the flag of a page or a record that was being made. Else every later request of any
-// thread would wait for ever, and no signal could end the process.
-class GetMoreExit : public HandlerFrame {
- public:
-  GetMoreExit(_HeapControl* heap, bool counted) : HandlerFrame(on_unwind), heap_(heap), counted_(counted) {}
-
- private:
-  static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
-    if (report->flags & HOST_REPORT_UNWINDING) {
-      auto* exit = static_cast<GetMoreExit*>(record);
-      exit->heap_->internal = false;
-      release_slot(exit->heap_->lock);
-      if (exit->counted_) HostExitMustComplete();
-    }
-    return HOST_CONTINUE_SEARCH;
-  }
-
-  _HeapControl* heap_;
-  bool counted_;
-};
-
 void* get_more(_HeapControl* heap, size_t& size, int& clean, bool counted) {
-  GetMoreExit exit(heap, counted);
+  HeldHeapExit exit(heap, counted);
   return heap->get_more(heap, &size, &clean);
 }
 

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <qel/lock.h>
 
+#include "core/guard.h"
 #include "memory/free_tree.h"
 
 constexpr unsigned kHeapMagic = 0xBEEFAAAA, kDeadHeapMagic = 0xDEADBEEF, kPoolMagic = 0xFEEDC0DE;
@@ -218,4 +219,24 @@ class WalkLock {
 
  private:
   bool owns_;
+};
+
+// ---- Functions of the program's that run while a heap's lock is held ----
+
+// A get-more function or a walk's visitor may leave by a jump or a C++ exception, past the scopes that would
+// give the heap back. Kept on the frame that calls it, this record's handler then gives back the heap's lock,
+// with the thread's must-complete count where the lock's scope took one (`counted`), the walk lock where the
+// caller holds it, and clears the flag of a page or a record that was being made. Else every later request of
+// any thread would wait for ever, and no signal could end the process.
+class HeldHeapExit : public HandlerFrame {
+ public:
+  HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr)
+      : HandlerFrame(on_unwind), heap_(heap), walking_(walking), counted_(counted) {}
+
+ private:
+  static HostExceptionHandler on_unwind;
+
+  _HeapControl* heap_;
+  WalkLock* walking_;
+  bool counted_;
 };

@@ -38,29 +38,6 @@ int conclude(const Finding& found, _HeapVisitor* visitor) {
   return status;
 }
 
-// A visitor may leave the walk by a jump or a C++ exception, past the releases at the end of its scope; this
-// record's handler then gives the two locks back on the way out, which would otherwise be held for good, and
-// with them the end of the process.
-class VisitorExit : public HandlerFrame {
- public:
-  VisitorExit(_CrtSem& heap_lock, WalkLock& walking)
-      : HandlerFrame(on_unwind), heap_lock_(heap_lock), walking_(walking) {}
-
- private:
-  static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
-    if (report->flags & HOST_REPORT_UNWINDING) {
-      auto* exit = static_cast<VisitorExit*>(record);
-      exit->walking_.release();
-      release_slot(exit->heap_lock_);
-      HostExitMustComplete();
-    }
-    return HOST_CONTINUE_SEARCH;
-  }
-
-  _CrtSem& heap_lock_;
-  WalkLock& walking_;
-};
-
 int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
   if (!heap) return _HEAPBADBEGIN;
   HeapCheck check(heap, fill, visitor);
@@ -71,7 +48,7 @@ int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
   ScopedLock lock(heap->lock, "traverse", 188);
   lock.require(134);
   WalkLock walking("traverse", 135);
-  VisitorExit exit(heap->lock, walking);
+  HeldHeapExit exit(heap, lock.counted, &walking);
   Finding found = check.run([](HeapCheck& steps) {
     steps.control_block();
     steps.debug_records();
