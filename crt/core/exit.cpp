@@ -46,7 +46,7 @@ namespace {
 // A C++ exception that leaves an exit function is for no clause beyond it, as the language has it: the raise
 // returns to the thrower, and the thrower ends the process as an exception that nobody catches does.
 int stop_cxx_exceptions(HostExceptionReport* report, HostExceptionRegistration*, HostContext*, void*) {
-  bool searching = !(report->flags & (HOST_REPORT_UNWINDING | HOST_REPORT_EXIT_UNWIND));
+  bool searching = !(report->flags & HOST_REPORT_UNWINDING);
   return searching && report->number == __CppExceptionNumber ? HOST_CONTINUE_EXECUTION : HOST_CONTINUE_SEARCH;
 }
 

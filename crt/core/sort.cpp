@@ -140,7 +140,7 @@ struct Interruption : HandlerFrame {
 
   static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
     auto* sort = static_cast<Interruption*>(record);
-    if (!(report->flags & (HOST_REPORT_UNWINDING | HOST_REPORT_EXIT_UNWIND))) return HOST_CONTINUE_SEARCH;
+    if (!(report->flags & HOST_REPORT_UNWINDING)) return HOST_CONTINUE_SEARCH;
     if (sort->hole) __builtin_memcpy(sort->hole, sort->held, sort->size);
     if (sort->owned) free(sort->held);
     return HOST_CONTINUE_SEARCH;
