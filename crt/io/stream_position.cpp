@@ -32,11 +32,20 @@ long _tell_handle(FILE* stream) {
   return long(position) < 0 ? fail(ERT_BADPOS, -1) : position;
 }
 
+// The size of the file, or -1. A file that goes on past the largest position is larger than any target of a
+// move from the start or from here; only its end is out of reach, and the host has left the handle alone.
+long long file_size(FILE* stream, int origin) {
+  unsigned size;
+  HostError error = _SysSetFilePtr(stream->handle, 0, SEEK_END, &size);
+  if (error == HOST_ERROR_FILE_TOO_LARGE && origin != SEEK_END) return LLONG_MAX;
+  return error ? fail_host(error, -1LL) : size;
+}
+
 // The buffer is empty. Beyond the end, a binary stream grows its file or, if it cannot write, stays there.
 bool _fseek_core(FILE* stream, int origin, long long offset) {
   if (origin == SEEK_CUR && offset == 0) return true;
   long current = origin == SEEK_CUR ? move_handle(stream, 0, SEEK_CUR) : 0;
-  long size = current < 0 ? -1 : move_handle(stream, 0, SEEK_END);
+  long long size = current < 0 ? -1 : file_size(stream, origin);
   if (size < 0) return false;
 
   long long target = offset + (origin == SEEK_END ? size : current);

@@ -1,9 +1,11 @@
 /* What streams refuse, how they buffer, devices, and wide characters. */
+#include <fcntl.h>
 #include <io.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <wchar.h>
 
 #include "check.h"
@@ -112,6 +114,29 @@ TEST(only_a_binary_writer_grows_its_file) {
   CHECK(CHECK_FAILS(fseek(stream, 4, SEEK_SET), 1, ERT_SEEKRANGE) && cleared(stream));
   stream = holding("abc", "rb");
   CHECK(fseek(stream, 4, SEEK_SET) == 0 && fgetc(stream) == EOF && _filelength(_fileno(stream)) == 3);
+}
+
+/* A file can grow past the largest position. A stream still reaches every position that there is, but not the
+ * end of such a file. */
+TEST(a_file_beyond_the_largest_position) {
+  int handle = _open("huge", O_RDWR | O_CREAT | O_TRUNC | O_BINARY, S_IREAD | S_IWRITE);
+  _write(handle, "head", 4);
+  _lseek(handle, 0x7FFFFFFF, SEEK_SET);
+  int grown = _write(handle, "tail", 4) == 4;
+  _close(handle);
+  if (!grown) skip("the file system holds no file this large");
+  static const char* const kModes[] = {"rb", "r+b", "r"};
+  for (size_t i = 0; i < COUNT_OF(kModes); ++i) {
+    FILE* stream = fopen("huge", kModes[i]);
+    CHECK(fgetc(stream) == 'h' && fseek(stream, 2, SEEK_SET) == 0 && fgetc(stream) == 'a');
+    CHECK(fseek(stream, 0x7FFFFFFF, SEEK_SET) == 0 && fgets(buffer, 5, stream) &&
+          strcmp(buffer, "tail") == 0);
+    CHECK(fseek(stream, 3, SEEK_SET) == 0 && fseek(stream, 0, SEEK_CUR) == 0 && fgetc(stream) == 'd');
+    if (kModes[i][1]) CHECK(fseek(stream, -3, SEEK_CUR) == 0 && fgetc(stream) == 'e' && ftell(stream) == 2);
+    CHECK(CHECK_FAILS(fseek(stream, 0, SEEK_END), 1, ERT_HOSTERR) && cleared(stream));
+    fclose(stream);
+  }
+  remove("huge");
 }
 
 TEST(text_with_bare_line_feeds_can_be_read_again) {
