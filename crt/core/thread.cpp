@@ -46,7 +46,21 @@ extern "C" int _beginthread(void (*function)(void*), void* stack, unsigned stack
   return _beginthreadex(function, stack, stack_size, argument, 0, nullptr);
 }
 
-extern "C" void _endthread() {
+namespace {
+
+[[noreturn]] void end_thread(void*) {
   release_local_data();
   _SysExitThread(0);
+}
+
+}  // namespace
+
+// The thread's frames let go of what they hold before its record goes: a heap walk whose visitor ends the
+// thread still holds the heap that the record is freed into, and a frame may want the record as it goes.
+extern "C" void _endthread() {
+  HostExceptionReport ending = {};
+  ending.number = HOST_EXC_UNWIND;
+  ending.flags = HOST_REPORT_EXIT_UNWIND;
+  HostUnwindException(HOST_END_OF_CHAIN, end_thread, nullptr, &ending);
+  end_thread(nullptr);
 }

@@ -79,6 +79,29 @@ TEST(a_thread_is_still_itself_after_a_signal) {
   fault_among_threads(NULL);
 }
 
+static volatile int ended;
+
+static int end_the_thread(const void* address, size_t size, int entry, int status, const char* file,
+                          size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  _endthread();
+  return 0;
+}
+
+static void end_inside_a_walk(void* unused) { (void)unused, strerror(EDOM), _heap_walk(end_the_thread); }
+static void note_the_end(void* thread) { _SysWaitThread((unsigned)thread), ended = 1; }
+
+/* The walk holds the heap into which the thread's record and its buffers go back. */
+TEST(a_thread_ends_inside_a_heap_walk) {
+  _HeapStats before, after;
+  _ustats(_reg_heap, &before);
+  _beginthread(note_the_end, NULL, 0, (void*)_beginthread(end_inside_a_walk, NULL, 0, NULL));
+  for (int waited = 0; !ended && waited < 5000; waited += 10) _SysSleep(10);
+  if (!CHECK(ended)) return;
+  _ustats(_reg_heap, &after);
+  CHECK_EQ(after.used, before.used);
+}
+
 static void allocate(void* through_malloc) {
   for (;;) free(through_malloc ? malloc(100) : _umalloc(_reg_heap, 100));
 }
