@@ -48,7 +48,8 @@ bool _find_program(const char* given, Lookup lookup, char (&program)[_MAX_PATH])
   memcpy(name, given, length);
   strcpy(name + length, extend ? kExtension : "");
   HostError error = look_for(name, lookup, program);
-  if (extend && is_not_found(error)) {  // most programs on Linux have no extension
+  // Most programs on Linux have no extension, and the name of one may be too long to take ".EXE" as well.
+  if (extend && (is_not_found(error) || error == HOST_ERROR_NAME_TOO_LONG)) {
     name[length] = '\0';
     error = look_for(name, lookup, program);
   }

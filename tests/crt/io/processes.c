@@ -78,6 +78,10 @@ TEST(finding_the_program) {
   link_self("plain.exe");
   CHECK_EQ(_spawnl(P_WAIT, "plain", "", "echo", NULL), 42);
   CHECK_STR(output(), "[plain.EXE][echo]");
+  /* As long as a Linux name may be, so that the name with ".EXE" cannot exist. */
+  char longest[256] = "";
+  link_self(memset(longest, 'n', sizeof longest - 1));
+  CHECK_EQ(_spawnl(P_WAIT, longest, "n", "echo", NULL), 42);
 
   write_file("false", "only data", 9);
   CHECK_EQ(_spawnlp(P_WAIT, "false", NULL), 1);
