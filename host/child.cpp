@@ -82,8 +82,14 @@ int execute_emulated(Launch launch, pid_t& id) {
   const char* const options[] = {emulator.text, "-0", launch.argv[0], "--", launch.path};
   for (const char* option : options) argv.add(option);
   for (char* const* argument = launch.argv + 1; *argument; ++argument) argv.add(*argument);
+  // The emulator hands the program its environment in the reverse order.
+  size_t count = 0;
+  while (launch.envp[count]) ++count;
+  StringArray envp;
+  while (count) envp.add(launch.envp[--count]);
   launch.path = emulator.text;
   launch.argv = argv.get();
+  launch.envp = envp.get();
   return execute(launch, id);
 }
 

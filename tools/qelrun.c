@@ -6,7 +6,12 @@
  * The emulator is given i386 programs only. It cannot report a file that it cannot load as the kernel does:
  * it ends with status 1, and says why on standard output, if at all. So a script, a directory or a program
  * for another machine is left to the kernel, which runs it or names the fault.
+ *
+ * The emulator hands the program its environment in the reverse order, so it is given the environment
+ * reversed. A name given twice then keeps its first value, as a search from the front finds; a string without
+ * "=" is lost all the same.
  */
+#define _GNU_SOURCE
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -54,7 +59,12 @@ int main(int argc, char** argv) {
   command[0] = "qemu-i386";
   command[1] = "--";
   memcpy(command + 2, argv + 1, argc * sizeof *argv);
-  execvp(command[0], command);
+  size_t count = 0;
+  while (environ[count]) ++count;
+  char* environment[count + 1];
+  for (size_t i = 0; i < count; ++i) environment[i] = environ[count - 1 - i];
+  environment[count] = NULL;
+  execvpe(command[0], command, environment);
   fputs("qelrun: this kernel starts no i386 programs and qemu-i386 is missing: install qemu-user\n", stderr);
   return kNotFound;
 }
