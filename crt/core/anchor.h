@@ -61,3 +61,6 @@ extern _CrtGlobalData anchor;
 constexpr int kAbortExitCode = 3, kFatalExitCode = 99;
 
 inline void mark_ending() { __atomic_or_fetch(&anchor.flags, kEnding, __ATOMIC_SEQ_CST); }
+
+// What the detaching of the library has left undone, when the thread that detaches it ends the process.
+void finish_detach();

@@ -51,14 +51,16 @@ int out_of_memory() {
   return -1;
 }
 
+unsigned detaching_thread;  // runs the library exit list at the end of the process; 0 before
+
 unsigned library_entry(HostModule, unsigned reason) {
   if (reason == HOST_ATTACH) {
     asm volatile("fnclex");
     return _CRT_init() != -1;
   }
   if (!_abort_in_progress()) {
-    __run_exit_list(_exlist_ptr);
-    _CRT_term();
+    detaching_thread = HostThread.id;
+    finish_detach();
   }
   return true;
 }
@@ -66,6 +68,15 @@ unsigned library_entry(HostModule, unsigned reason) {
 [[gnu::constructor]] void attach() { HostAttachLibrary(library_entry); }
 
 }  // namespace
+
+// The host takes this library off its list before it detaches it, so an exit function of the library's
+// list that ends the process again would leave the rest of the list and the streams behind: that end does
+// them first.
+void finish_detach() {
+  if (!detaching_thread || detaching_thread != HostThread.id || _abort_in_progress()) return;
+  __run_exit_list(_exlist_ptr);
+  _CRT_term();
+}
 
 extern "C" int _CRT_init() {
   if (__atomic_add_fetch(&extra_users, 1, __ATOMIC_SEQ_CST) > 0) return 0;

@@ -2,6 +2,8 @@
 #include <qel/compiler.h>
 #include <qel/sys.h>
 
+#include "core/anchor.h"
+
 extern "C" HostError _SysAllocMem(void** base, unsigned size, unsigned flags, unsigned access) {
   return HostAllocMem(base, size, flags | access);
 }
@@ -33,7 +35,10 @@ extern "C" HostError _SysCreateThread(unsigned* id, void (*entry)(void*), void* 
 
 extern "C" HostError _SysWaitThread(unsigned id) { return HostWaitThread(id); }
 extern "C" void _SysExitThread(unsigned result) { HostExit(HOST_EXIT_THREAD, result); }
-extern "C" void _SysExitProcess(unsigned code) { HostExit(HOST_EXIT_PROCESS, code); }
+extern "C" void _SysExitProcess(unsigned code) {
+  finish_detach();
+  HostExit(HOST_EXIT_PROCESS, code);
+}
 extern "C" HostError _SysSleep(unsigned milliseconds) { return HostSleep(milliseconds); }
 extern "C" HostExceptionRegistration* _SysGetEHChainPointer() { return HostThread.chain; }
 

@@ -136,6 +136,14 @@ SCENARIO(exit_in_an_exit_function_of_a_module) {
   register_everywhere(), exit(6);
 }
 
+/* An exit function of the library's list that calls exit: the rest of the list runs and the streams flush. */
+static void exit_again(void) { printf("buffered"), exit(8); }
+
+SCENARIO(exit_in_an_exit_function_of_the_library) {
+  _atexit(say_library, NULL), _atexit(exit_again, NULL);
+  exit(6);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 
