@@ -11,6 +11,7 @@ int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistrati
     auto* exit = static_cast<HeldHeapExit*>(record);
     if (exit->walking_) exit->walking_->release();
     exit->heap_->internal = false;
+    recompute_bounds(exit->heap_);
     release_slot(exit->heap_->lock);
     if (exit->counted_) HostExitMustComplete();
   }
@@ -59,10 +60,10 @@ void* _heap_alloc_block(_HeapControl* heap, size_t size, bool counted) {
   return allocate_block(heap, size, !heap->internal, counted);
 }
 
-void _heap_free_block(_HeapControl* heap, void* address) {
+void _heap_free_block(_HeapControl* heap, void* address, bool counted) {
   Block block(address);
-  if (block.is_debug()) return free_debug_block(heap, address);
-  free_general_block(heap, block.header());
+  if (block.is_debug()) return free_debug_block(heap, address, counted);
+  free_general_block(heap, block.header(), counted);
 }
 
 void free_area(_HeapControl* heap, void* start, size_t size) {

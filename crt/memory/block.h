@@ -59,8 +59,8 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   return block + 1;
 }
 
-// The work of _heap_free_block for a block that is not a debug block.
-[[gnu::always_inline]] inline void free_general_block(_HeapControl* heap, BlockHeader* header) {
+// The work of _heap_free_block for a block that is not a debug block, under a lock held as `counted` says.
+[[gnu::always_inline]] inline void free_general_block(_HeapControl* heap, BlockHeader* header, bool counted) {
   using namespace general_block;
   bool tracked = !heap->internal && !heap->adding;
   TreeLink block = {block_size(header->size, tracked), at<_HeapFreeNode>(header + 1, -header_size(tracked))};
@@ -72,7 +72,8 @@ inline void unlink(_HeapControl* heap, const TrackedBlock& block) {
   // The links of a block that is already free are stale, so it leaves the list only if the tree takes it.
   TrackedBlock links = *reinterpret_cast<TrackedBlock*>(block.node);
   bool large_tile = heap->tiled && header->size > kTileSize && !heap->adding;
-  if (!(large_tile && release_whole_chunk(heap, block)) && !_tree_insert(heap->root, block)) [[unlikely]]
+  if (large_tile && release_whole_chunk(heap, block, tracked, counted)) return;
+  if (!_tree_insert(heap->root, block)) [[unlikely]]
     return;
   heap->in_use -= block.size;
   if (tracked) unlink(heap, links);
@@ -110,8 +111,8 @@ template <class Lock = ScopedLock>
   } else if (page) {
     pool_free(page, address);
   } else if (block.is_debug()) [[unlikely]] {
-    free_debug_block(heap, address);
+    free_debug_block(heap, address, Lock::counted);
   } else {
-    free_general_block(heap, block.header());
+    free_general_block(heap, block.header(), Lock::counted);
   }
 }

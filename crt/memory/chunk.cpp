@@ -1,6 +1,6 @@
 // A heap's life, and the areas of memory that it is made of.
 #include "format/strings.h"
-#include "memory/heap.h"
+#include "memory/block.h"
 
 namespace {
 
@@ -16,11 +16,6 @@ void extend_bounds(_HeapControl* heap, const _HeapChunk* chunk) {
   heap->smallest_chunk = min(heap->smallest_chunk, chunk->size);
 }
 
-void recompute_bounds(_HeapControl* heap) {
-  forget_bounds(heap);
-  for (_HeapChunk* chunk = heap->chunks; chunk; chunk = chunk->next) extend_bounds(heap, chunk);
-}
-
 // Unlinks a chunk and hands its area to the callback exactly as it was added.
 void release_chunk(_HeapControl* heap, _HeapChunk*& link) {
   _HeapChunk* chunk = link;
@@ -29,14 +24,25 @@ void release_chunk(_HeapControl* heap, _HeapChunk*& link) {
   heap->release(heap, at(chunk, -chunk->start_slack), sizeof *chunk + chunk->size + chunk->slack);
 }
 
+// The same while the heap's lock is held, as `counted` says.
+void release_held_chunk(_HeapControl* heap, _HeapChunk*& link, bool counted) {
+  HeldHeapExit exit(heap, counted);
+  release_chunk(heap, link);
+}
+
 void _tree_release_chunk(_HeapControl* heap, TreeLink* body, _HeapChunk*& link) {
   _tree_merge(body, {}, body->node->child[kLeft], body->node->child[kRight]);
-  release_chunk(heap, link);
+  release_held_chunk(heap, link, true);
 }
 
 size_t bytes_to_alignment(const void* address) { return -reinterpret_cast<uintptr_t>(address) % kBlockUnit; }
 
 }  // namespace
+
+void recompute_bounds(_HeapControl* heap) {
+  forget_bounds(heap);
+  for (_HeapChunk* chunk = heap->chunks; chunk; chunk = chunk->next) extend_bounds(heap, chunk);
+}
 
 _HeapControl* _ucreate_core(void* memory, size_t size, int clean, int type, _HeapGetMore* get_more,
                             _HeapRelease* release) {
@@ -84,12 +90,14 @@ _HeapControl* _uaddmem_core(_HeapControl* heap, void* memory, size_t size, int c
   return heap;
 }
 
-bool release_whole_chunk(_HeapControl* heap, TreeLink block) {
+bool release_whole_chunk(_HeapControl* heap, TreeLink block, bool tracked, bool counted) {
   if (!heap->release) return false;
   for (_HeapChunk** link = &heap->chunks; _HeapChunk* chunk = *link; link = &chunk->next) {
     if (chunk->body().node != block.node) continue;
     if (chunk == heap->initial_chunk || chunk->size != block.size) return false;
-    release_chunk(heap, *link);
+    heap->in_use -= block.size;
+    if (tracked) general_block::unlink(heap, *reinterpret_cast<TrackedBlock*>(block.node));
+    release_held_chunk(heap, *link, counted);
     recompute_bounds(heap);
     return true;
   }

@@ -176,21 +176,23 @@ _HeapControl* _ucreate_core(void* memory, size_t size, int clean, int type, _Hea
 _HeapControl* _uaddmem_core(_HeapControl* heap, void* memory, size_t size, int clean);
 int _uheapmin_core(_HeapControl* heap);
 int _udestroy_core(_HeapControl* heap);
-// Gives back the chunk that an allocated block fills exactly. False when there is none that may go.
-bool release_whole_chunk(_HeapControl* heap, TreeLink block);
+// Gives back the chunk that an allocated block fills exactly, taking the block off the tracked list first
+// when it is `tracked`, and under a lock held as `counted` says. False when there is none that may go.
+bool release_whole_chunk(_HeapControl* heap, TreeLink block, bool tracked, bool counted);
+void recompute_bounds(_HeapControl* heap);
 
 // ---- General blocks ----
 
 // `counted`: the scope that holds the heap's lock counts itself in the thread's must-complete word, as all
 // but malloc's do.
 void* _heap_alloc_block(_HeapControl* heap, size_t size, bool counted = true);
-void _heap_free_block(_HeapControl* heap, void* address);
+void _heap_free_block(_HeapControl* heap, void* address, bool counted = true);
 void* _urealloc_core(void* address, size_t size);
 // Frees `size` aligned bytes as an internal block.
 void free_area(_HeapControl* heap, void* start, size_t size);
 
 // The debug layer's part of _heap_free_block. Does not return if the heap is damaged.
-[[gnu::cold]] void free_debug_block(_HeapControl* heap, void* address);
+[[gnu::cold]] void free_debug_block(_HeapControl* heap, void* address, bool counted);
 
 // ---- Pools ----
 
@@ -223,11 +225,12 @@ class WalkLock {
 
 // ---- Functions of the program's that run while a heap's lock is held ----
 
-// A get-more function or a walk's visitor may leave by a jump or a C++ exception, past the scopes that would
-// give the heap back. Kept on the frame that calls it, this record's handler then gives back the heap's lock,
-// with the thread's must-complete count where the lock's scope took one (`counted`), the walk lock where the
-// caller holds it, and clears the flag of a page or a record that was being made. Else every later request of
-// any thread would wait for ever, and no signal could end the process.
+// A get-more or release function or a walk's visitor may leave by a jump or a C++ exception, past the scopes
+// that would give the heap back. Kept on the frame that calls it, this record's handler then gives back the
+// heap's lock, with the thread's must-complete count where the lock's scope took one (`counted`), the walk
+// lock where the caller holds it, clears the flag of a page or a record that was being made, and works out
+// the bounds over the chunks that are left. Else every later request of any thread would wait for ever, and
+// no signal could end the process.
 class HeldHeapExit : public HandlerFrame {
  public:
   HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr)

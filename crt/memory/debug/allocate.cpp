@@ -31,12 +31,13 @@ void* new_block(_Heap heap, size_t size, uint8_t fill, const Caller& caller) {
 
 enum Freed { kLeftAsItIs, kOverwritten };
 
-void release_debug_block(_Heap heap, void* data, Freed freed) {
+// `counted` tells how the heap's lock is held, as for _heap_free_block.
+void release_debug_block(_Heap heap, void* data, Freed freed, bool counted = true) {
   DebugPrefix* prefix = static_cast<DebugPrefix*>(data) - 1;
   free_record(heap, prefix->record);
   if (freed == kOverwritten) fill_bytes(prefix, kFreedByte, Block(data).header()->size);
   ++heap->frees;
-  free_internal(heap, prefix);
+  free_internal(heap, prefix, counted);
 }
 
 // `tracked` is what becomes of a plain general block.
@@ -95,11 +96,11 @@ void* _dbg_chk_mem(void* address, size_t length) {
 
 }  // namespace
 
-void free_debug_block(_HeapControl* heap, void* address) {
+void free_debug_block(_HeapControl* heap, void* address, bool counted) {
   Caller caller;
   chk_block_in_use(heap, address, caller);
   heap_check(heap, caller, kAutomatic);
-  release_debug_block(heap, address, kLeftAsItIs);
+  release_debug_block(heap, address, kLeftAsItIs, counted);
 }
 
 int _set_heap_debug(int on) {

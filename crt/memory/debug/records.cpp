@@ -96,7 +96,7 @@ void* allocate_internal(_HeapControl* heap, size_t size) {
   return _heap_alloc_block(heap, size);
 }
 
-void free_internal(_HeapControl* heap, void* address) {
+void free_internal(_HeapControl* heap, void* address, bool counted) {
   FlagScope internal(heap->internal);
-  _heap_free_block(heap, address);
+  _heap_free_block(heap, address, counted);
 }

@@ -61,4 +61,4 @@ void free_record(_HeapControl* heap, int index);
 
 // Blocks that the heap neither tracks nor counts.
 void* allocate_internal(_HeapControl* heap, size_t size);
-void free_internal(_HeapControl* heap, void* address);
+void free_internal(_HeapControl* heap, void* address, bool counted = true);

@@ -309,6 +309,55 @@ TEST(a_jump_out_of_get_more_gives_the_heap_back) {
   }
 }
 
+static void* give_more(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)clean;
+  ++areas_out;
+  return malloc(*size);
+}
+
+static void release_by_jump(_Heap heap, void* area, size_t size) {
+  (void)heap, (void)size;
+  free(area);
+  --areas_out;
+  longjmp(out_of_memory, 1);
+}
+
+enum { kByFree, kByUfree, kByDebugFree, kByHeapmin };
+
+static void give_back(int how, _Heap heap, void* block) {
+  if (how == kByHeapmin) {
+    _ufree(block);
+    _uheapmin(heap);
+  } else {
+    how == kByUfree ? _ufree(block) : free(block);
+  }
+}
+
+/* So may a release function: the heap is given back whether free, with its lighter lock, _ufree or
+   _uheapmin let the chunk go, and also for a debug block, and the block that filled the chunk is no longer
+   among the heap's. */
+TEST(a_jump_out_of_release_gives_the_heap_back) {
+  for (volatile int how = kByFree; how <= kByHeapmin; ++how) {
+    _Heap heap = _ucreate(before_protected_page(4096), 4096, 1,
+                          how == kByHeapmin ? _HEAP_REGULAR : _HEAP_TILED, give_more, release_by_jump);
+    void* block =
+        how == kByDebugFree ? _debug_umalloc(heap, 100000, __FILE__, __LINE__) : _umalloc(heap, 100000);
+    size_t added = stats(heap).added;
+    int areas = areas_out;
+    if (!CHECK(block)) continue;
+    if (!setjmp(out_of_memory)) give_back(how, heap, block);
+    CHECK_EQ(HostThread.must_complete, 0);
+    CHECK_EQ(areas_out, areas - 1);
+
+    heap_to_try = heap, allocated = 0;
+    _beginthread(allocate_from, NULL, 65536, NULL);
+    for (int waited = 0; !allocated && waited < 5000; waited += 10) _SysSleep(10);
+    if (!CHECK(allocated)) continue;
+    CHECK(stats(heap).added < added);
+    CHECK_EQ(_uheapchk(heap), _HEAPOK);
+  }
+}
+
 /* Two processes at once; each gets the same name as its second argument. */
 SCENARIO(share_a_heap) {
   enum { kSize = 1 << 20, kAccess = HOST_MEM_READ | HOST_MEM_WRITE };
