@@ -8,6 +8,31 @@ static_assert(sizeof(__EmbeddedMember) == 12 && sizeof(__EmbeddedLayout) == 16);
 
 void* __ZUBEnv;
 
+namespace {
+
+// The thread that computes a layout, or 0. Its count words become offsets on the way, so a thread that comes
+// to the same layout meanwhile must neither start on it again nor take it before it is whole. The object
+// model may want another layout while it answers, and the owner computes that one at once.
+unsigned layout_owner;
+
+void compute(__EmbeddedLayout* layout) {
+  constexpr unsigned kNotComputed = 0x80000000;
+  int alignment = layout->alignment ^ kNotComputed;
+  size_t offset = layout->size;
+  for (__EmbeddedMember* member = layout->members; member->class_word; ++member) {
+    ZUBClass* type = *member->class_word;
+    int needed = ZubClassMethods.alignment(type);
+    if (needed > 1) offset += (needed - offset % needed) % needed;
+    size_t count = replace(member->count_or_offset, offset);
+    alignment = max(alignment, needed);
+    offset += count * ZubClassMethods.instance_size(type);
+  }
+  layout->size = offset;
+  __atomic_store_n(&layout->alignment, alignment, __ATOMIC_RELEASE);
+}
+
+}  // namespace
+
 extern "C" {
 
 _QEL_OWN void* __zub_new(ZUBClass*, size_t size) {
@@ -70,20 +95,19 @@ _QEL_OWN void* __vec__copy__zub(void* to, const void* from, int count, _QEL_SLOT
 }
 
 _QEL_OWN __EmbeddedLayout* __compute_embedded(__EmbeddedLayout* layout) {
-  constexpr unsigned kNotComputed = 0x80000000;
-  if (layout->alignment > 0) return layout;
-  int alignment = layout->alignment ^ kNotComputed;
-  size_t offset = layout->size;
-  for (__EmbeddedMember* member = layout->members; member->class_word; ++member) {
-    ZUBClass* type = *member->class_word;
-    int needed = ZubClassMethods.alignment(type);
-    if (needed > 1) offset += (needed - offset % needed) % needed;
-    size_t count = replace(member->count_or_offset, offset);
-    alignment = max(alignment, needed);
-    offset += count * ZubClassMethods.instance_size(type);
+  if (__atomic_load_n(&layout->alignment, __ATOMIC_ACQUIRE) > 0) return layout;
+  HostEnterMustComplete();
+  unsigned self = HostThread.id;
+  bool nested = __atomic_load_n(&layout_owner, __ATOMIC_RELAXED) == self;
+  if (!nested) {
+    for (unsigned none = 0;
+         !__atomic_compare_exchange_n(&layout_owner, &none, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
+         none = 0)
+      HostSleep(0);
   }
-  layout->size = offset;
-  layout->alignment = alignment;
+  if (layout->alignment <= 0) compute(layout);
+  if (!nested) __atomic_store_n(&layout_owner, 0, __ATOMIC_RELEASE);
+  HostExitMustComplete();
   return layout;
 }
 

@@ -1,5 +1,6 @@
 // Type records, casts and the object model.
 #include <new.h>
+#include <process.h>
 #include <qel/zub.h>
 #include <typeinfo.h>
 
@@ -109,6 +110,40 @@ TEST(object_model) {
   __setup_embedded(buffer, members);
   CHECK(layout.size == 38 && layout.alignment == 8);
   CHECK(buffer[0] == (char*)buffer + 16 && buffer[1] == (char*)buffer + 32);
+}
+
+// The first thread to compute a layout stops at its first question until the second has done what it can. On
+// the way it computes another layout, as the object model may.
+TEST(object_model_layout_wanted_by_two_threads) {
+  static ZUBClass* classes[] = {&circle, &shape};
+  static __EmbeddedMember members[] = {{classes, 2, 0}, {classes + 1, 1, 4}, {}};
+  static __EmbeddedLayout layout = {0, 10, int(0x80000004), members};
+  static __EmbeddedMember inner_members[] = {{classes + 1, 1, 0}, {}};
+  static __EmbeddedLayout inner = {0, 1, int(0x80000001), inner_members};
+  static volatile bool started, finished;
+  static int (*alignment)(ZUBClass*) = ZubClassMethods.alignment;
+  ZubClassMethods.alignment = [](ZUBClass* type) {
+    static int asked;
+    if (__atomic_fetch_add(&asked, 1, __ATOMIC_SEQ_CST) == 0) {
+      __compute_embedded(&inner);
+      started = true;
+      for (int waited = 0; waited < 100 && !finished; ++waited) HostSleep(1);
+    }
+    return alignment(type);
+  };
+  int second = _beginthread(
+      [](void*) {
+        while (!started) HostSleep(0);
+        __compute_embedded(&layout);
+        finished = true;
+      },
+      nullptr, 65536, nullptr);
+  __compute_embedded(&layout);
+  HostWaitThread(second);
+  CHECK(layout.size == 38 && layout.alignment == 8);
+  CHECK(members[0].count_or_offset == 16 && members[1].count_or_offset == 32);
+  CHECK(inner.size == 8 && inner.alignment == 2 && inner_members[0].count_or_offset == 2);
+  ZubClassMethods.alignment = alignment;
 }
 
 TEST(object_model_arrays) {
