@@ -1,5 +1,6 @@
 #include "fault.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "thread.h"
@@ -91,6 +92,37 @@ unsigned exception_number(const siginfo_t& info, const HostContext& context) {
   }
 }
 
+// A signal frame holds the x87 state twice when the processor has the extended save image too, which
+// follows the plain one. Linux takes the state back from the plain image, where the context's goes; the
+// emulator from the extended one, which it fills after resetting the unit, so that every signal handled
+// there would otherwise leave the interrupted code an empty x87 stack, control word 0x037F and no flags.
+struct ExtendedFloatState {
+  uint16_t control, status;
+  uint8_t tags, reserved;  // a bit for each register that is not empty
+  uint16_t opcode;
+  uint32_t instruction, instruction_selector, operand, operand_selector;
+  uint32_t mxcsr, mxcsr_mask;
+  uint16_t registers[8][8];  // top of stack first, each in the first 10 bytes of its 16
+};
+static_assert(offsetof(ExtendedFloatState, registers) == 32);
+
+void write_extended(const HostFloatState& fpu, _libc_fpstate& frame) {
+  constexpr unsigned kExtendedFollows = 0, kEmpty = 3;
+  if (frame.status >> 16 != kExtendedFollows) return;
+  auto& extended = *reinterpret_cast<ExtendedFloatState*>(&frame + 1);
+  extended.control = fpu.control;
+  extended.status = fpu.status;
+  extended.tags = 0;
+  for (unsigned i = 0; i < 8; ++i)
+    if ((fpu.tags >> 2 * i & 3) != kEmpty) extended.tags |= 1 << i;
+  extended.opcode = fpu.instruction_selector >> 16;
+  extended.instruction = fpu.instruction;
+  extended.instruction_selector = fpu.instruction_selector & 0xFFFF;
+  extended.operand = fpu.operand;
+  extended.operand_selector = fpu.operand_selector & 0xFFFF;
+  for (unsigned i = 0; i < 8; ++i) memcpy(extended.registers[i], fpu.registers[i], sizeof fpu.registers[i]);
+}
+
 }  // namespace
 
 HostContext capture_context(const mcontext_t& machine) {
@@ -106,7 +138,10 @@ HostContext capture_context(const mcontext_t& machine) {
 
 void restore_context(const HostContext& context, mcontext_t& machine) {
   for (auto [index, field, mask] : kRegisters) machine.gregs[index] = context.*field & mask;
-  if (machine.fpregs) memcpy(machine.fpregs, &context.fpu, sizeof context.fpu);
+  if (machine.fpregs) {
+    memcpy(machine.fpregs, &context.fpu, sizeof context.fpu);
+    write_extended(context.fpu, *machine.fpregs);
+  }
 }
 
 HostExceptionReport describe_fault(const siginfo_t& info, const HostContext& context) {

@@ -108,6 +108,34 @@ TEST(a_handler_can_edit_the_context) {
   CHECK_EQ(value, 42);
 }
 
+static void round_down_from_here(int number, int subcode, HostContext* context) {
+  note(number, subcode, context);
+  context->fpu.control = (context->fpu.control & ~MCW_RC) | RC_DOWN;
+}
+
+/* The signal comes as the call to Linux returns, while the x87 holds two numbers, a word and a flag. */
+TEST(a_handler_gives_the_x87_back_with_its_edits) {
+  enum { kGetPid = 20, kKill = 37 };
+  static const double first = 1.5, second = 2.5;
+  volatile double zero = 0, infinity;
+  double top, next;
+  unsigned short control, status;
+  long call = kKill, process = linux_call(kGetPid, 0, 0, 0);
+  signal(SIGINT, HANDLER(round_down_from_here));
+  calls = 0;
+  _control87(PC_53 | RC_UP, MCW_PC | MCW_RC);
+  infinity = 1 / zero;
+  __asm__ volatile("fldl %5; fldl %6; int $0x80; fnstcw %2; fnstsw %3; fstpl %0; fstpl %1"
+                   : "=m"(top), "=m"(next), "=m"(control), "=m"(status), "+a"(call)
+                   : "m"(first), "m"(second), "b"(process), "c"(LINUX_CTRL_C)
+                   : "memory");
+  _fpreset();
+  CHECK(calls == 1 && seen_context && infinity > 0);
+  CHECK(top == second && next == first);
+  CHECK_EQ(control, (CW_DEFAULT & ~(MCW_PC | MCW_RC)) | PC_53 | RC_DOWN);
+  CHECK_EQ(status & MCW_EM, EM_ZERODIVIDE);
+}
+
 SCENARIO(floating_point_traps) {
   volatile double one = 1, three = 3, zero = 0;
   signal(SIGFPE, HANDLER(note_and_jump));
