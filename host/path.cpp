@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -136,14 +137,16 @@ HostError LinuxPath::not_found() {
   return directory_exists ? HOST_ERROR_FILE_NOT_FOUND : HOST_ERROR_PATH_NOT_FOUND;
 }
 
+// The library's own record is found without the dynamic linker's lock, which a thread that the end of the
+// process stopped inside a module's start-up keeps for ever.
 bool find_beside_libraries(const char* name, LinuxPath& path) {
   SystemScope scope;
-  Dl_info self;
-  if (!dladdr(reinterpret_cast<void*>(find_beside_libraries), &self)) return false;
-  const char* slash = strrchr(self.dli_fname, '/');
-  int directory = slash ? slash + 1 - self.dli_fname : 0;
-  if (unsigned(snprintf(path.text, sizeof path.text, "%.*s%s", directory, self.dli_fname, name)) >=
-      sizeof path.text)
+  dl_find_object self;
+  if (_dl_find_object(reinterpret_cast<void*>(find_beside_libraries), &self)) return false;
+  const char* file = self.dlfo_link_map->l_name;
+  const char* slash = strrchr(file, '/');
+  int directory = slash ? slash + 1 - file : 0;
+  if (unsigned(snprintf(path.text, sizeof path.text, "%.*s%s", directory, file, name)) >= sizeof path.text)
     return false;
   match_case(path.text);
   return exists(path.text);

@@ -274,6 +274,12 @@ static void load_at_the_end(void) {
   sprintf(name, "%s\\startup\\plugin2.dll", getenv("TEST_BUILD"));
   say(_SysLoadModule(name, &module) == HOST_ERROR_NOT_READY ? "refused " : "loaded ");
   say(HostQueryProcAddr(kept, 7, NULL, &entry) == HOST_ERROR_NOT_READY ? "refused" : "found");
+  /* A bare name is looked for beside the libraries, and so is the file of the run-time's messages. */
+  say(_SysLoadModule("libzub.so", &module) == HOST_ERROR_NOT_READY ? " refused" : " loaded");
+  char text[200];
+  unsigned length = 0;
+  say(_SysRawGetMessage(NULL, 0, text, sizeof text, 5000, "qelmsg40.msg", &length) == HOST_OK ? " told"
+                                                                                              : " untold");
 }
 
 static void start_for_ever(void* copy) { load_copy((int)copy); }
