@@ -17,12 +17,17 @@ bool attached;              // by the host, whose end of the process runs the ex
 unsigned finishing_thread;  // runs the exit list; 0 before
 bool freeing;               // the dynamic linker is freeing the module, and runs its destructors itself
 
+void run_destructors();
+
 }  // namespace
 
 void hand_on_exit(int code) {
   // The list runs here while the module is still being started, since the end of the process would not run
-  // it, and so does the rest of the list when one of its functions calls exit.
-  if (!attached || finishing_thread == HostThread.id) finish();
+  // it, and so does the rest of the list when one of its functions calls exit, and then the destructors that
+  // the end would have run after it.
+  bool detaching = attached && finishing_thread == HostThread.id;
+  if (!attached || detaching) finish();
+  if (detaching && !freeing) run_destructors();
   if (program_exit) program_exit(code);
 }
 
@@ -44,18 +49,22 @@ struct DynamicEntry {
 extern "C" [[gnu::visibility("hidden")]] const DynamicEntry _DYNAMIC[];
 extern "C" [[gnu::visibility("hidden")]] const char __ehdr_start[];
 
-// What freeing the module would run after its entry, for the end of the process, which frees no module.
+// What freeing the module would run after its entry, for the end of the process, which frees no module. One
+// of them may call exit, which runs the rest.
 void run_destructors() {
   using Function = void (*)();
   enum : int { kLastEntry = 0, kDestructors = 26, kDestructorsSize = 28 };
-  Function* destructors = nullptr;
-  size_t size = 0;
-  for (const DynamicEntry* entry = _DYNAMIC; entry->tag != kLastEntry; ++entry)
-    if (entry->tag == kDestructors)
-      destructors = reinterpret_cast<Function*>(const_cast<char*>(__ehdr_start + entry->value));
-    else if (entry->tag == kDestructorsSize)
-      size = entry->value;
-  for (Function* destructor = destructors + size / sizeof *destructors; destructor != destructors;)
+  static Function *destructors, *destructor;  // the first, and the end of those still to run; null before
+  if (!destructor) {
+    size_t size = 0;
+    for (const DynamicEntry* entry = _DYNAMIC; entry->tag != kLastEntry; ++entry)
+      if (entry->tag == kDestructors)
+        destructors = reinterpret_cast<Function*>(const_cast<char*>(__ehdr_start + entry->value));
+      else if (entry->tag == kDestructorsSize)
+        size = entry->value;
+    destructor = destructors + size / sizeof *destructors;
+  }
+  while (destructor != destructors)
     if (*--destructor != detach) (*destructor)();
 }
 
