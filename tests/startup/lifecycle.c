@@ -144,6 +144,14 @@ SCENARIO(exit_in_an_exit_function_of_the_library) {
   exit(6);
 }
 
+/* One that ends the process at once, by a signal that nobody handles: nothing else runs. */
+static void end_at_once(void) { printf("buffered"), raise(SIGTERM); }
+
+SCENARIO(abnormal_end_in_an_exit_function_of_the_library) {
+  _atexit(say_library, NULL), _atexit(end_at_once, NULL);
+  exit(6);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 
