@@ -77,7 +77,13 @@ ostream::~ostream() = default;
 
 int ostream::do_opfx() {
   if (state & fatalbit) return 0;
-  if (has_output_waiting(tie_stream)) tie_stream->flush();
+  // A stream tied to itself has nothing to flush first. A longer ring of ties brings the flush of the tied
+  // stream back here: while it runs, this stream counts as untied.
+  if (out_special & _Tied && tie_stream != this && has_output_waiting(tie_stream)) {
+    out_special &= ~_Tied;
+    tie_stream->flush();
+    if (tie_stream) out_special |= _Tied;
+  }
   return state == 0;
 }
 

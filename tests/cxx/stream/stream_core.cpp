@@ -83,4 +83,42 @@ TEST(destroyed_owner_refuses_output) {
   CHECK_STR(area, "ab..");
 }
 
+// Counts the flushes that reach it. Its sync fails while input is waiting, as a plain buffer's does.
+struct Flushed : streambuf {
+  explicit Flushed(int input = 0) {
+    setb(area, area + sizeof area);
+    setp(area, area + 4);
+    setg(area + 4, area + 4, area + 4 + input);
+  }
+  int overflow(int c) override {
+    ++flushes;
+    setp(area, area + 4);
+    return c == EOF ? 0 : sputc(c);
+  }
+  char area[8] = "....xyz";
+  int flushes = 0;
+};
+
+TEST(ties_that_make_a_ring) {
+  Flushed own(3);
+  iostream self(&own);
+  self.tie(&self);
+  char block[4];
+  self << "ab";
+  CHECK(self.read(block, 4).gcount() == 3 && own.flushes == 1);
+  self.clear();
+  self << "cd";
+  CHECK(self.flush().good() && own.flushes == 2);
+
+  Flushed first, second;
+  ostream one(&first), two(&second);
+  one.tie(&two);
+  two.tie(&one);
+  first.sputc('a');
+  second.sputc('b');
+  CHECK(one.flush().good() && two.good() && first.flushes == 1 && second.flushes == 1);
+  second.sputc('c');
+  CHECK(one << 'd' && second.flushes == 2 && one.tie() == &two);
+}
+
 SCENARIO(copying_aborts) { ios copy(cout); }
