@@ -203,13 +203,18 @@ int filebuf::underflow() {
 
 int filebuf::sync() {
   bool done = true;
-  if (last_op() == ios::out)
+  long position = kUnknown;
+  if (last_op() == ios::out) {
     done = overflow(EOF) != EOF;
-  else if (last_op() == ios::in)
+  } else if (last_op() == ios::in) {
     // A device or a pipe cannot take back what was read ahead: it loses it, as under the C library, and the
     // output that follows still goes out.
-    done = _get_handle_flags(handle) & HF_NOSEEK || unread(handle, gptr(), in_avail()) >= 0;
+    if (!(_get_handle_flags(handle) & HF_NOSEEK))
+      done = (position = unread(handle, gptr(), in_avail(), cached_pos)) >= 0;
+  }
   __drop_areas();
+  // Input that was given back leaves the handle at a place that is known.
+  cached_pos = position;
   return done ? 0 : EOF;
 }
 
@@ -227,12 +232,8 @@ streampos filebuf::seekoff(streamoff offset, ios::seek_dir origin, int) {
       return target;
     }
   }
-  // Where the input was given back is the position asked for: the handle need not be asked again.
-  if (last_op() == ios::in && origin == ios::cur && offset == 0) {
-    long position = unread(handle, gptr(), in_avail(), cached_pos);
-    __drop_areas();
-    return position < 0 ? EOF : cached_pos = position;
-  }
   if (sync() == EOF) return EOF;
+  // Where input was given back is the position asked for: the handle need not be asked again.
+  if (origin == ios::cur && offset == 0 && cached_pos != kUnknown) return cached_pos;
   return cached_pos = _lseek(handle, offset, origin);
 }

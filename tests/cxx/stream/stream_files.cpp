@@ -125,6 +125,19 @@ TEST(text_positions_with_either_line_end) {
   CHECK_EQ(in.get(), EOF);
 }
 
+// A program's own buffer takes part in each move, also in the one that telling the position makes.
+TEST(derived_buffer_syncs_before_telling) {
+  struct Counted : filebuf {
+    int sync() override { return ++syncs, filebuf::sync(); }
+    int syncs = 0;
+  };
+  write_file("counted", "ab\r\ncd\r\n", 8);
+  Counted buffer;
+  istream in(buffer.open("counted", ios::in));
+  CHECK(in.get() == 'a' && in.tellg() == 1 && buffer.syncs == 1);
+  CHECK(in.get() == 'b' && in.get() == '\n' && in.tellg() == 4 && buffer.syncs == 2 && in.get() == 'c');
+}
+
 TEST(full_disk) {
   for (unsigned space = 0; space < 7; ++space) {
     ofstream out("full");
