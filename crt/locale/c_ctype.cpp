@@ -1,5 +1,6 @@
-// Classes and cases: the exported tests, and the C locale's tables and methods. The methods read the current
-// locale's tables, so they also serve a locale that brings only data.
+// Classes and cases: the exported tests, and the C locale's tables and methods. The methods read the tables
+// of the current locale, or of the object that they are called for, which is the current one; so they also
+// serve a locale that brings only data.
 #include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
