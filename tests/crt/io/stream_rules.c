@@ -237,3 +237,21 @@ SCENARIO(wide_characters_of_two_bytes) {
   CHECK_FAILS(fgetws(line, 8, stream), NULL, EILSEQ);
   CHECK(fgetws(line, 8, stream) && wcscmp(line, L"y") == 0 && !ferror(stream));
 }
+
+/* The buffer takes 4096 bytes at a time: the lead byte at 4095 comes a fill before its trail byte, and the CR
+ * at 8191 a fill before its LF. */
+SCENARIO(double_byte_characters_across_fills) {
+  enum { kFill = 4096 };
+  static char text[2 * kFill + 3];
+  static wchar_t line[kFill];
+  memset(text, 'a', sizeof text);
+  memcpy(text + kFill - 1, "\x82\xA0", 2);
+  memcpy(text + 2 * kFill - 3, "\x88\x9F\r\n\x81\x40", 6);
+  write_file("file", text, sizeof text);
+  FILE* stream = fopen("file", "r");
+  CHECK(fgetws(line, kFill, stream) && wcslen(line) == kFill - 1 && line[kFill - 2] == 'a');
+  CHECK(fgetwc(stream) == 0x82A0 && ftell(stream) == kFill + 1);
+  CHECK(fgetws(line, kFill, stream) && wcslen(line) == kFill - 2);
+  CHECK(line[kFill - 4] == 0x889F && wcscmp(line + kFill - 3, L"\n") == 0);
+  CHECK(fgetwc(stream) == 0x8140 && fgetwc(stream) == WEOF && ftell(stream) == sizeof text);
+}
