@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include "shared_object.h"
@@ -75,12 +76,19 @@ HostError attach_shared(HostEventSem handle, bool create) {
   return HOST_OK;
 }
 
+// The name lies in a folder that every user may write, so it is drawn at random: one that followed from the
+// process id could be taken by another user before the process came to make it. A name in use, or somebody
+// else's, is passed over; a folder that takes no object at all ends the attempts.
 HostError create_shared(HostEventSem* handle) {
-  static unsigned serial;
-  HostError error;
-  do {
-    *handle = kSharedBit | ((getpid() << 9) + serial++);
-  } while ((error = attach_shared(*handle, true)) == HOST_ERROR_ALREADY_EXISTS);
+  constexpr int kAttempts = 64;
+  HostError error = HOST_ERROR_ALREADY_EXISTS;
+  for (int attempt = 0;
+       attempt < kAttempts && (error == HOST_ERROR_ALREADY_EXISTS || error == HOST_ERROR_ACCESS_DENIED);
+       ++attempt) {
+    if (getrandom(handle, sizeof *handle, 0) != sizeof *handle) return last_error();
+    *handle |= kSharedBit;
+    error = attach_shared(*handle, true);
+  }
   return error;
 }
 

@@ -1,5 +1,8 @@
 #include <process.h>
 #include <qel/sys.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "check.h"
 
@@ -108,6 +111,28 @@ TEST(a_mutex_admits_one_thread_at_a_time_and_wakes_the_next) {
   CHECK_EQ(HostRequestMutexSem(mutex, 0), 0);
   CHECK_EQ(HostCloseMutexSem(mutex), HOST_ERROR_SEM_BUSY);
   CHECK(!HostReleaseMutexSem(mutex) && !HostCloseMutexSem(mutex));
+}
+
+/* A shared event is a named object in a folder that every user may write. Its name must not follow from the
+ * process id, or another user could take the names of a process's events before it makes them: here FIFOs,
+ * which any user can make, lie under every name that the id would give. */
+TEST(a_shared_event_takes_no_name_made_in_advance) {
+  enum { kNamesPerProcess = 512 };
+  FILE* names = fopen("squatted-names", "wb");
+  if (!CHECK(names != NULL)) return;
+  for (unsigned serial = 0; serial < kNamesPerProcess; ++serial)
+    fprintf(names, "%08x\n", 0x80000000u | (((unsigned)_getpid() << 9) + serial));
+  fclose(names);
+  static const char kNames[] = "sed \"s|^|/dev/shm/qel-$(id -u)-event-|\" squatted-names | xargs";
+  char command[sizeof kNames + sizeof " rm -f; rm squatted-names"];
+  CHECK_EQ(system(strcat(strcpy(command, kNames), " mkfifo")), 0);
+
+  HostEventSem event;
+  if (CHECK_EQ(HostCreateEventSem(&event, HOST_SEM_SHARED, 1), 0)) {
+    CHECK_EQ(HostWaitEventSem(event, 0), 0);
+    CHECK_EQ(HostCloseEventSem(event), 0);
+  }
+  CHECK_EQ(system(strcat(strcpy(command, kNames), " rm -f; rm squatted-names")), 0);
 }
 
 /* Two processes at once, both given the same name: they pass a turn back and forth through two shared
