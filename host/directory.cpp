@@ -20,6 +20,20 @@ int rename_without_replacing(const char* from, const char* to) {
   return -1;
 }
 
+// The permission bits that the process's mask lets a new file have. Linux has no call that reads the mask
+// without setting it, which a file that another thread made meanwhile would feel, so it is read where the
+// kernel shows it; where the kernel does not, the bits that `made` was created with, which lack the execute
+// bits, stand for it.
+mode_t permitted_bits(const struct stat& made) {
+  FILE* status = fopen("/proc/self/status", "re");
+  unsigned mask = 0;
+  bool known = false;
+  for (char line[64]; !known && status && fgets(line, sizeof line, status);)
+    known = sscanf(line, "Umask: %o", &mask) == 1;
+  if (status) fclose(status);
+  return (known ? ~mask : made.st_mode) & ACCESSPERMS;
+}
+
 HostError copy_bytes(HostHandle from, HostHandle to) {
   char buffer[16 * 1024];
   for (unsigned got, put;;) {
@@ -46,7 +60,7 @@ HostError copy_to(HostHandle from, const char* target, unsigned options) {
 
   struct stat made;
   bool alike = taken != HOST_FILE_EXISTED && fstat(to, &made) == 0 && S_ISREG(made.st_mode);
-  if (alike) fchmod(to, status.st_mode & ACCESSPERMS);
+  if (alike) fchmod(to, status.st_mode & permitted_bits(made));
   lseek(to, 0, SEEK_END);
   error = copy_bytes(from, to);
   const timespec times[] = {status.st_atim, status.st_mtim};

@@ -329,6 +329,23 @@ TEST(copying) {
   CHECK_STR(read_file("copy", NULL), "1234512345");
 }
 
+/* A copy is a new file, and gets no bit that the process's mask takes away, as a file made any other way. */
+TEST(a_copy_keeps_to_the_permission_mask) {
+  enum { kLinuxChmod = 15, kLinuxUmask = 60, kLinuxStat64 = 195, kModeWord = 4 };
+  static const struct { long mask, expected; } cases[] = {{022, 0755}, {077, 0700}, {027, 0750}};
+  touch("program");
+  linux_call(kLinuxChmod, (long)"program", 0755, 0);
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    unsigned status[24];
+    long mask = linux_call(kLinuxUmask, cases[i].mask, 0, 0);
+    CHECK_EQ(_SysCopyFile("program", "copied", 0), 0);
+    linux_call(kLinuxUmask, mask, 0, 0);
+    CHECK_EQ(linux_call(kLinuxStat64, (long)"copied", (long)status, 0), 0);
+    CHECK_EQ(status[kModeWord] & 0777, cases[i].expected);
+    CHECK_EQ(remove("copied"), 0);
+  }
+}
+
 static int count_matches(const char* pattern) {
   HostSearch search;
   _FindRecord found;
