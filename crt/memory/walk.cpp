@@ -45,6 +45,9 @@ int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
   Finding first = check.run([](HeapCheck& steps) { steps.control_block(); });
   if (first.kind == Damage::kNotAHeap) return conclude(first, visitor);
 
+  // The thread's record comes from the run-time heap, which the walk may hold while the visitor runs; made
+  // there, the visitor's first use of errno, or of a C++ exception, would wait for ever.
+  _CrtGetLocalData();
   ScopedLock lock(heap->lock, "traverse", 188);
   lock.require(134);
   WalkLock walking("traverse", 135);

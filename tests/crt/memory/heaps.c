@@ -269,6 +269,23 @@ TEST(a_jump_out_of_a_walk_gives_the_heap_back) {
   CHECK_EQ(_heapchk(), _HEAPOK);
 }
 
+static volatile int visitor_errno;
+static int note_errno(const void* address, size_t size, int entry, int status, const char* file,
+                      size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  errno = ERANGE;
+  visitor_errno = errno;
+  return 1;
+}
+
+static void walk_noting_errno(void* unused) { (void)unused, _heap_walk(note_errno); }
+
+/* A thread's record comes from the run-time heap: a thread's first walk must not wait for it there. */
+TEST(a_visitor_on_a_fresh_thread_has_its_errno) {
+  CHECK_EQ(_SysWaitThread(_beginthread(walk_noting_errno, NULL, 65536, NULL)), 0);
+  CHECK_EQ(visitor_errno, ERANGE);
+}
+
 static jmp_buf out_of_memory;
 static void* refuse_by_jump(_Heap heap, size_t* size, int* clean) {
   (void)heap, (void)size, (void)clean;
