@@ -1,19 +1,24 @@
 // General blocks: the engine's functions, and resizing.
 #include <qel/compiler.h>
+#include <qel/cxx.h>
 
 #include "memory/block.h"
 
 using namespace general_block;
 
+// A C++ exception that comes this way in its search never returns into the frame, and its clause runs before
+// the unwind: so the heap goes back then, where the clause can use it, and the unwind finds nothing to do.
 int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*,
                             void*) {
-  if (report->flags & HOST_REPORT_UNWINDING) {
-    auto* exit = static_cast<HeldHeapExit*>(record);
+  auto* exit = static_cast<HeldHeapExit*>(record);
+  bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
+  if (leaving && exit->heap_) {
     if (exit->walking_) exit->walking_->release();
     exit->heap_->internal = false;
     recompute_bounds(exit->heap_);
     release_slot(exit->heap_->lock);
     if (exit->counted_) HostExitMustComplete();
+    exit->heap_ = nullptr;
   }
   return HOST_CONTINUE_SEARCH;
 }

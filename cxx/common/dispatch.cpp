@@ -110,7 +110,10 @@ void walk_frame(void* frame, __EhStateBlock& block, __ThrowRecord* record) {
   record->descriptor = descriptor;
   record->object = object;
   _ProfileThrow32(descriptor);
-  record->previous = replace<__ThrowRecord*>(thread_area().current, nullptr);
+  // A thread without an area has no current exception. Its area waits for the clause: the thrower may be a
+  // walk's visitor, which has the heap that the area would come from.
+  __ThreadArea* area = existing_thread_area();
+  record->previous = area ? replace<__ThrowRecord*>(area->current, nullptr) : nullptr;
 }
 
 // The next clause must see the pointer as it was thrown, not as a clause for one of its bases saw it.

@@ -215,6 +215,33 @@ TEST(throw_out_of_a_fault_handler) {
   }
 }
 
+// A clause runs before the frames that its exception left are unwound. By then a walk or an allocation that
+// the exception left must have given its heap back.
+static int throw_from_the_visitor(const void*, size_t, int, int, const char*, size_t) {
+  throw_letter<'X'>();
+  return 0;
+}
+
+static void* throw_from_get_more(_Heap, size_t*, int*) {
+  throw_letter<'X'>();
+  return nullptr;
+}
+
+static void use_the_heaps_in_clauses(void*) {
+  alignas(16) static __thread char memory[1024];
+  static __thread _Heap own;
+  own = _ucreate(memory, sizeof memory, 0, _HEAP_REGULAR, throw_from_get_more, nullptr);
+  CHECK(try_catch([] { _heap_walk(throw_from_the_visitor); }, "1X", [](void*) { free(malloc(16)); }));
+  CHECK(try_catch([] { _umalloc(own, 4096); }, "1X", [](void*) { CHECK(_umalloc(own, 16)); }));
+  CHECK_TRACE("~X~X");
+}
+
+TEST(a_clause_may_use_the_heap_that_its_exception_left) {
+  // A thread that has never thrown has no C++ area yet, which the throw must not need.
+  CHECK_EQ(HostWaitThread(_beginthread(use_the_heaps_in_clauses, nullptr, 0, nullptr)), HOST_OK);
+  use_the_heaps_in_clauses(nullptr);
+}
+
 TEST(replacement_by_bad_exception) {
   static const __td descriptor = {2, nullptr, "Q2_3std13bad_exception:0,Q2_3std9exception:0"};
   auto replace = [] {
