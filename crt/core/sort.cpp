@@ -1,6 +1,7 @@
 // qsort: quicksort with a pseudo-random pivot and a hole partition, and insertion sort for short ranges.
 // Every scan is bounded by position alone, so a comparison that contradicts itself cannot lead it astray.
 #include <qel/compiler.h>
+#include <qel/cxx.h>
 #include <stdlib.h>
 
 #include "core/error.h"
@@ -133,16 +134,19 @@ void sort(Range all, size_t size, Compare* compare, void* held, char*& hole) {
 
 // A comparison may leave the sort by a jump or a C++ exception. The element that is out of the array then
 // goes back into its hole, so that the array still holds each of its elements once, and a buffer from the
-// heap is freed.
+// heap is freed. A C++ exception's clause runs before the unwind, and sees the array: the element goes back
+// as the search passes, since the sort will never go on.
 struct Interruption : HandlerFrame {
   Interruption(void* held, size_t size, bool owned)
       : HandlerFrame(on_unwind), held(held), size(size), owned(owned) {}
 
   static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
     auto* sort = static_cast<Interruption*>(record);
-    if (!(report->flags & HOST_REPORT_UNWINDING)) return HOST_CONTINUE_SEARCH;
+    bool unwinding = report->flags & HOST_REPORT_UNWINDING;
+    if (!unwinding && report->number != __CppExceptionNumber) return HOST_CONTINUE_SEARCH;
     if (sort->hole) __builtin_memcpy(sort->hole, sort->held, sort->size);
-    if (sort->owned) free(sort->held);
+    sort->hole = nullptr;
+    if (unwinding && sort->owned) free(sort->held);
     return HOST_CONTINUE_SEARCH;
   }
 

@@ -242,6 +242,27 @@ TEST(a_clause_may_use_the_heap_that_its_exception_left) {
   use_the_heaps_in_clauses(nullptr);
 }
 
+static int throw_at_the_tenth(const void* a, const void* b) {
+  static int comparisons;
+  if (++comparisons % 10 == 0) throw_letter<'X'>();
+  return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+}
+
+static int values[30];
+
+static void see_each_value_once(void*) {
+  unsigned seen = 0;
+  for (int value : values) seen |= 1u << value;
+  CHECK_EQ(seen, (1u << COUNT_OF(values)) - 1);
+}
+
+TEST(a_clause_sees_the_whole_array_of_a_sort_that_its_exception_left) {
+  for (size_t i = 0; i < COUNT_OF(values); ++i) values[i] = i * 7 % COUNT_OF(values);
+  auto sort = [] { qsort(values, COUNT_OF(values), sizeof *values, throw_at_the_tenth); };
+  CHECK(try_catch(sort, "1X", see_each_value_once));
+  CHECK_TRACE("~X");
+}
+
 TEST(replacement_by_bad_exception) {
   static const __td descriptor = {2, nullptr, "Q2_3std13bad_exception:0,Q2_3std9exception:0"};
   auto replace = [] {
