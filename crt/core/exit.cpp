@@ -61,11 +61,27 @@ extern "C" void __run_exit_list(_CrtExitList* list) {
   free(entries);
 }
 
+namespace {
+
+// An exit function may leave _run_exit_list by a jump, past the scope of the list's lock. The list is given
+// back, with the thread's must-complete count, and the functions still on it run at the end.
+int give_the_list_back(HostExceptionReport* report, HostExceptionRegistration*, HostContext*, void*) {
+  if (report->flags & HOST_REPORT_UNWINDING) {
+    running_thread = 0;
+    release_slot(anchor.exit_list.lock);
+    HostExitMustComplete();
+  }
+  return HOST_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
 extern "C" void _run_exit_list() {
   Guard guard;
   ScopedLock lock(anchor.exit_list.lock, "_run_exit_list", 178);
   lock.require(172);
   running_thread = HostThread.id;
+  HandlerFrame jump_out(give_the_list_back);
   __run_exit_list(&anchor.exit_list);
   running_thread = 0;
 }

@@ -6,6 +6,7 @@
 #include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -154,6 +155,23 @@ SCENARIO(abnormal_end_in_an_exit_function_of_the_library) {
 
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
+
+static jmp_buf out_of_the_list;
+static volatile int registered;
+static void leave_the_list(void) { longjmp(out_of_the_list, 1); }
+static void register_first(void* unused) { (void)unused, _atexit(say_first, NULL), registered = 1; }
+
+/* An exit function may leave _run_exit_list by a jump: the list is given back, to take more functions from
+   any thread and to run the rest at the end. */
+SCENARIO(jump_out_of_run_exit_list) {
+  _atexit(say_library, NULL), _atexit(leave_the_list, NULL);
+  if (!setjmp(out_of_the_list)) _run_exit_list();
+  CHECK_EQ(HostThread.must_complete, 0);
+  _beginthread(register_first, NULL, 65536, NULL);
+  for (int waited = 0; !registered && waited < 5000; waited += 10) _SysSleep(10);
+  CHECK(registered);
+  exit(6);
+}
 
 static volatile int started, go;
 
