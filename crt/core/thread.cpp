@@ -27,8 +27,9 @@ void _thread_start(void* record) {
 
 extern "C" int _beginthreadex(void (*function)(void*), void*, unsigned stack_size, void* argument,
                               unsigned flags, unsigned* id_out) {
+  // A heap that is full is reported as the host reports a stack that it has no room for.
   auto* start = static_cast<ThreadStart*>(_umalloc(_reg_heap, sizeof(ThreadStart)));
-  if (!start) _InternalError("_beginthread", 238);
+  if (!start) return fail_host(HOST_ERROR_NO_MEMORY, -1);
   *start = {function, argument, 0};
 
   // Suspended, so that the id is in place before the thread can look at it.
