@@ -66,7 +66,7 @@ extern "C" _SignalHandler signal(int number, _SignalHandler handler) {
   if (!handler_slot(number)) {
     if (handler == SIG_DFL) return SIG_DFL;
     auto* table = static_cast<_SignalHandler*>(calloc(kSignalTableEntries, sizeof handler));
-    if (!table) _InternalError("signal", 139);
+    if (!table) return fail(ERT_NOMEM, SIG_ERR);
     _CrtGetLocalData()->signal_handlers = table;
   }
   return __atomic_exchange_n(handler_slot(number), handler, __ATOMIC_SEQ_CST);

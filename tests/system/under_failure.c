@@ -135,7 +135,9 @@ static void process(void) {
   }
   CHECK(getenv("PATH"));
   WORKS(atexit(do_nothing) == 0);
-  CHECK(signal(SIGUSR1, SIG_IGN) == SIG_DFL);
+  _SignalHandler previous = signal(SIGUSR1, SIG_IGN);
+  if (!WORKS(previous != SIG_ERR)) CHECK_EQ(errno, ENOMEM);
+  CHECK(previous == SIG_ERR || previous == SIG_DFL);
   _SysWaitThread(_beginthread(in_thread, NULL, 0, NULL));
   int status = system("exit 3");
   if (WORKS(status != -1)) CHECK_EQ(status, 3);
