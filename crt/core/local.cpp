@@ -48,9 +48,10 @@ void release_local_data() {
 
 char* __conv_buf() {
   char*& buffer = _CrtGetLocalData()->conversion_buffer;
-  if (!buffer && _SysAllocMem(reinterpret_cast<void**>(&buffer), kConversionBufferSize, HOST_MEM_COMMIT,
-                              HOST_MEM_READ | HOST_MEM_WRITE))
-    _InternalError("__conv_buf", 44);
+  // A refusal leaves it null.
+  if (!buffer)
+    _SysAllocMem(reinterpret_cast<void**>(&buffer), kConversionBufferSize, HOST_MEM_COMMIT,
+                 HOST_MEM_READ | HOST_MEM_WRITE);
   return buffer;
 }
 

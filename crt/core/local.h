@@ -49,4 +49,6 @@ inline _CrtLocalData* _CrtGetLocalData() {
 void release_local_data();
 
 constexpr size_t kConversionBufferSize = 8192;
+// Null when the host has no room for it; the stream call that wanted it then fails as if the host had refused
+// the transfer.
 char* __conv_buf();

@@ -182,6 +182,7 @@ size_t read_some(FILE* stream, char* to, size_t size) {
   size = min(size, kLargestFill);
   if (!stream->text || size == 1) return receive(stream, to, size);
   char* text = __conv_buf();
+  if (!text) return stream->host_failure(HOST_ERROR_NO_MEMORY, size_t{0});
   size_t count = receive(stream, text, size);
   memcpy(to, text, count);
   return count;
@@ -195,6 +196,7 @@ size_t through_line_feed(const char* text, size_t count) {
 // Reads ahead, and returns to the file what lies beyond the line.
 size_t read_some_of_unbuffered_line(FILE* stream, char* to, size_t size) {
   char* text = __conv_buf();
+  if (!text) return stream->host_failure(HOST_ERROR_NO_MEMORY, size_t{0});
   size_t received = _fill_buffer(stream, text, min(size, kLargestLineFill));
   size_t count = through_line_feed(text, received);
   if (count < received) {

@@ -26,6 +26,10 @@ size_t write_text(FILE* stream, const char* text, size_t size) {
   stream->flags2 &= ~kLineEndCut;
   if (!owes_lf && !memchr(text, '\n', size)) return write_raw(stream, text, size);
   char* translated = __conv_buf();
+  if (!translated) {
+    if (owes_lf) stream->flags2 |= kLineEndCut;
+    return stream->host_failure(HOST_ERROR_NO_MEMORY, size_t{0});
+  }
   for (const char *next = text, *end = text + size; next != end;) {
     const char* start = next;
     bool owed = owes_lf;

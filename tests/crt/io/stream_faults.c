@@ -90,6 +90,46 @@ TEST(a_full_disk_is_reported) {
   CHECK_STR(read_file("file", NULL), "");
 }
 
+static int host_had_no_memory(FILE* stream) {
+  return CHECK_EQ(errno, ERT_HOSTERR) && CHECK_EQ(_doserrno, HOST_ERROR_NO_MEMORY) && CHECK(ferror(stream));
+}
+
+struct TextStreams {
+  FILE *reader, *writer;
+};
+
+/* A thread translates line ends through a buffer of its own, which it gets from the host at the first need.
+ * Without it a transfer fails as it would if the host refused it, and what the failed flush held is lost as
+ * to a full disk. */
+static void translate_without_room(void* argument) {
+  const struct TextStreams* streams = argument;
+  char text[8] = "";
+  errno = 0;  // the thread's record
+  take_address_space(0);
+  size_t read = fread(text, 1, 7, streams->reader);
+  int read_failed = host_had_no_memory(streams->reader);
+  int put = fputs("lost\n", streams->writer), flushed = fflush(streams->writer);
+  int flush_failed = host_had_no_memory(streams->writer);
+  give_back_address_space();
+  CHECK(read == 0 && read_failed && put >= 0 && flushed == EOF && flush_failed);
+  clearerr(streams->reader);
+  clearerr(streams->writer);
+  CHECK(fread(text, 1, 7, streams->reader) == 7 && strcmp(text, "one\ntwo") == 0);
+  CHECK(fputs("two\n", streams->writer) >= 0 && fflush(streams->writer) == 0);
+}
+
+TEST(a_thread_without_room_to_translate_text_fails_its_transfers) {
+  write_file("input", "one\r\ntwo\r\n", 10);
+  struct TextStreams streams = {fopen("input", "r"), fopen("output", "w")};
+  setbuf(streams.reader, NULL);
+  fputs("one\n", streams.writer);
+  fflush(streams.writer);
+  _SysWaitThread(_beginthread(translate_without_room, NULL, 0, &streams));
+  fclose(streams.reader);
+  fclose(streams.writer);
+  CHECK_STR(read_file("output", NULL), "one\r\ntwo\r\n");
+}
+
 static char snatched[FILENAME_MAX];
 
 /* Calls every name free, and then takes the first one itself. */
