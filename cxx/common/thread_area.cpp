@@ -1,11 +1,13 @@
 #include "common/thread_area.h"
 
-#include <stdlib.h>
+#include <malloc.h>
 
 #include "common/internal_error.h"
 
+// From the run-time heap, as malloc would take it from the default heap: a thread's first throw may find its
+// default heap full, or come from that heap's get-more function while the heap is held.
 __ThreadArea& create_thread_area() {
-  auto* area = static_cast<__ThreadArea*>(malloc(sizeof(__ThreadArea)));
+  auto* area = static_cast<__ThreadArea*>(_umalloc_ptr(_runtime_heap(), sizeof(__ThreadArea)));
   if (!area) internal_error("__GetThreadArea", 1);
   __builtin_memset(area, 0, sizeof *area);
   *__cppstore() = area;

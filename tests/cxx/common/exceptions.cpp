@@ -313,6 +313,32 @@ TEST(eight_threads_leave_nothing_behind) {
   CHECK_EQ(after.used, before.used);
 }
 
+static void* refuse_by_throwing(_Heap, size_t*, int*) {
+  throw_letter<'G'>();
+  return nullptr;
+}
+
+static void fill_default_heap() {
+  while (malloc(16)) continue;
+}
+
+// A thread's first throw makes its area. The thread's default heap cannot give it when it is full, nor when
+// the throw comes from its get-more function, which holds the heap.
+TEST(a_first_throw_needs_no_memory_of_the_default_heap) {
+  static _HeapGetMore* const kinds[] = {nullptr, refuse_by_throwing};
+  for (static _HeapGetMore* get_more : kinds) {
+    static bool caught;
+    HostWaitThread(_beginthread(
+        [](void*) {
+          alignas(8) static char memory[2][4096];
+          _udefault(_ucreate(memory[!get_more], sizeof memory[0], 1, _HEAP_REGULAR, get_more, nullptr));
+          caught = try_catch(fill_default_heap, "1G") == bool(get_more) && try_catch(throw_letter<'X'>, "1X");
+        },
+        nullptr, 65536, nullptr));
+    CHECK(caught);
+  }
+}
+
 static void announce_terminate() {
   std::set_terminate([] { say("global"); });
   std::_set_mt_terminate([] { say(trace), throw_letter<'T'>(); });
