@@ -20,7 +20,7 @@ struct PlainMemory {
   static inline void* reserve;
   static inline _Heap reserve_heap;  // the heap that the reserve came from: the taker's default heap
   void* allocate(size_t size) const { return malloc(size); }
-  static void free_reserve() { free(reserve); }
+  static void free_reserve(void* block) { free(block); }
 };
 
 struct DebugMemory {
@@ -30,22 +30,29 @@ struct DebugMemory {
   static inline void* reserve;
   static inline _Heap reserve_heap;
   void* allocate(size_t size) const { return _debug_malloc(size, file, line); }
-  static void free_reserve() { _debug_free(reserve, "./dnewop", 47); }
+  static void free_reserve(void* block) { _debug_free(block, "./dnewop", 47); }
 };
 
+// The heap may call a get-more function that leaves by a throw, which would keep the lock, so the lock is
+// taken only to put the block in place. Of two threads that found no reserve, the second gives its block
+// back.
 template <class Memory>
 [[gnu::cold, gnu::noinline]] void create_reserve(Memory memory) {
-  std::_Lockit lock(std::_Lockit::_Mallocs);
-  if (Memory::reserve) return;
   void* reserve = memory.allocate(kReserveSize);
-  Memory::reserve_heap = _mheap(reserve);
-  __atomic_store_n(&Memory::reserve, reserve, __ATOMIC_RELAXED);
+  {
+    std::_Lockit lock(std::_Lockit::_Mallocs);
+    if (!Memory::reserve) {
+      Memory::reserve_heap = _mheap(reserve);
+      __atomic_store_n(&Memory::reserve, replace<void*>(reserve, nullptr), __ATOMIC_RELAXED);
+    }
+  }
+  if (reserve) Memory::free_reserve(reserve);
 }
 
 template <class Memory>
 void release_reserve() {
   std::_Lockit lock(std::_Lockit::_Mallocs);
-  if (Memory::reserve) Memory::free_reserve();
+  if (Memory::reserve) Memory::free_reserve(Memory::reserve);
   __atomic_store_n(&Memory::reserve, nullptr, __ATOMIC_RELAXED);
 }
 
@@ -96,7 +103,7 @@ void* allocate(Memory memory, size_t size) {
 // debug reserve stays: freeing it checks the heap, and a report and abort from the end of a process would
 // lose the output that the streams still hold.
 void release_new_reserve() {
-  if (PlainMemory::reserve_heap == _runtime_heap()) PlainMemory::free_reserve();
+  if (PlainMemory::reserve_heap == _runtime_heap()) PlainMemory::free_reserve(PlainMemory::reserve);
   PlainMemory::reserve = nullptr;
 }
 

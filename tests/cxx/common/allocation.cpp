@@ -65,6 +65,29 @@ TEST(a_failure_gives_up_the_reserve_until_the_next_call) {
   }
 }
 
+// The call after a failure takes the reserve again, from the caller's default heap, whose get-more function
+// may leave by a throw. Other threads still allocate.
+TEST(a_throw_while_the_reserve_is_taken) {
+  alignas(8) static char memory[4096];
+  static void* (*refuse)(_Heap, size_t*, int*) = [](_Heap, size_t*, int*) -> void* {
+    throw_letter<'G'>();
+    return nullptr;
+  };
+  CHECK(!(result = operator new(too_much)));
+  _Heap outer = _udefault(_ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, refuse, nullptr));
+  CHECK(try_catch(
+      [] {
+        while (malloc(16)) continue;
+      },
+      "1G"));
+  CHECK(try_catch([] { result = operator new(1); }, "1G"));
+  _udefault(outer);
+  HostWaitThread(
+      _beginthread([](void*) { operator delete(result = operator new(1)); }, nullptr, 65536, nullptr));
+  CHECK(result);
+  CHECK_TRACE("~G~G");
+}
+
 TEST(exception_specifications) {
   __set_new_throws_exception(true);
   CHECK(try_catch(allocate_too_much, kBadAlloc));
