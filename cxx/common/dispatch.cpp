@@ -13,6 +13,7 @@
 // object, has the host unlink the dead frames, whose states are 0 by now, and cuts the stack back to the try
 // block's.
 #include <qel/compiler.h>
+#include <string.h>
 
 #include "common/call.h"
 #include "common/thread_area.h"
@@ -131,6 +132,38 @@ __ThrowRecord* resume_if_possible() {
   __resume_dispatch(record->dispatcher);
 }
 
+// What a rethrow from the frames that a clause called raises. The exception stays beneath it, since the
+// clause that caught it still runs: a catch of the stand-in inside the clause destroys nothing, and the end
+// of the clause destroys the object and cuts the stack back as usual. A clause for a base of a thrown pointer
+// converts the pointer in place, so the stand-in carries its own copy of the pointer as it was thrown.
+struct StandIn {
+  __ThrowRecord record;
+  __td descriptor;
+  void* pointer;
+};
+
+// Only a thrown pointer has entries with the prefix X0.
+bool is_thrown_pointer(const char* types) {
+  for (const char* entry = types; entry; entry = strchr(entry, ',')) {
+    if (*entry == ',') ++entry;
+    if (entry[0] == 'X' && entry[1] == '0') return true;
+  }
+  return false;
+}
+
+[[noreturn]] void raise_stand_in(__ThrowRecord& caught, decltype(&__DoThrow) raise) {
+  StandIn stand_in = {caught, {caught.descriptor->type_count, nullptr, caught.descriptor->types}};
+  stand_in.record.previous = &caught;
+  stand_in.record.descriptor = &stand_in.descriptor;
+  stand_in.record.adjustment_mark = 0;
+  if (is_thrown_pointer(caught.descriptor->types)) {
+    stand_in.pointer = caught.adjustment_mark == 1 ? caught.unadjusted_pointer : word_at(caught.object);
+    stand_in.record.object = &stand_in.pointer;
+  }
+  raise(&stand_in.record, _EH_RAISE_AGAIN);
+  __builtin_unreachable();
+}
+
 // ---- The end of a catch clause ----
 
 // The record goes first, so that if the destructor throws, whoever catches that does not destroy the object
@@ -224,8 +257,8 @@ extern "C" _QEL_OWN void __DoThrow2(__ThrowRecord* record, unsigned flags) {
 }
 
 // The two modes differ only in that one of them always has a current exception.
-extern "C" _QEL_OWN void __ReThrow(int) { __DoThrow(resume_if_possible(), _EH_RAISE_AGAIN); }
-extern "C" _QEL_OWN void __ReThrow2(int) { __DoThrow2(resume_if_possible(), _EH_RAISE_AGAIN); }
+extern "C" _QEL_OWN void __ReThrow(int) { raise_stand_in(*resume_if_possible(), __DoThrow); }
+extern "C" _QEL_OWN void __ReThrow2(int) { raise_stand_in(*resume_if_possible(), __DoThrow2); }
 extern "C" void __BadRethrow() { std::terminate(); }
 
 // The body of __CleanupCatch. Besides the clause's own exception it destroys those whose clauses that one
@@ -233,7 +266,7 @@ extern "C" void __BadRethrow() { std::terminate(); }
 extern "C" _QEL_OWN void __end_catch(int state, Continuation* continuation) {
   __ThreadArea& area = thread_area();
   void* frame = continuation->frame;
-  // A clause that caught its own rethrow has no exception left. The current one is then some caller's.
+  // Without an exception of its own the clause has nothing to end. The current one is then some caller's.
   if (!area.current || area.current->catching_frame != frame) return;
   void* try_stack = area.current->try_stack;
 

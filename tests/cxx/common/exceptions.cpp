@@ -54,6 +54,30 @@ TEST(a_clause_that_caught_its_own_rethrow_leaves_the_enclosing_one_alone) {
   CHECK_TRACE("~Y!~X");
 }
 
+// The exception stays the clause's until the clause ends, which then cuts the stack back, and a thrown
+// pointer stays converted to the clause's type.
+TEST(a_rethrow_caught_inside_the_clause) {
+  CHECK(try_catch(throw_letter<'X'>, "1X", [](void*) {
+    CHECK(try_catch(rethrow, "1X"));
+    note('.');
+  }));
+  CHECK_TRACE(".~X");
+  static char object[16];
+  auto thrower = [] {
+    static const __td descriptor = {2, nullptr, "X0P1A:4,X0P1B:8"};
+    __ThrowRecord record;
+    char* pointer = object;
+    __Throw(&record, &descriptor, &pointer);
+  };
+  CHECK(try_catch(thrower, "P1A", [](void* bound) {
+    CHECK(try_catch([] { with_object('r', rethrow); }, "P1B",
+                    [](void* inner) { CHECK(*static_cast<char**>(inner) == object + 8); }));
+    CHECK(*static_cast<char**>(bound) == object + 4);
+  }));
+  CHECK_TRACE("~r");
+  CHECK(!*__CurrentException());
+}
+
 // The exception goes on from the end of the clause, and the caught one is destroyed only once.
 TEST(an_exception_out_of_the_destructor_of_a_caught_one) {
   static void (*destroy_and_throw)(const char*, int) = [](const char* object, int flags) {
