@@ -14,7 +14,7 @@ extern "C" [[gnu::weak, gnu::visibility("default")]] void program_exit(int code)
 namespace {
 
 bool attached;              // by the host, whose end of the process runs the exit list from then on
-unsigned finishing_thread;  // runs the exit list; 0 before
+unsigned finishing_thread;  // detaches the module, or runs its exit list; 0 before
 bool freeing;               // the dynamic linker is freeing the module, and runs its destructors itself
 
 void run_destructors();
@@ -23,11 +23,12 @@ void run_destructors();
 
 void hand_on_exit(int code) {
   // The list runs here while the module is still being started, since the end of the process would not run
-  // it, and so does the rest of the list when one of its functions calls exit, and then the destructors that
-  // the end would have run after it.
-  bool detaching = attached && finishing_thread == HostThread.id;
-  if (!attached || detaching) finish();
-  if (detaching && !freeing) run_destructors();
+  // it. A call from the module's end does not come back to it either, so what the end has still to do is
+  // done here: the rest of the list, and the destructors.
+  if (!attached)
+    finish();
+  else if (finishing_thread == HostThread.id)
+    finish(), run_destructors();
   if (program_exit) program_exit(code);
 }
 
@@ -49,27 +50,34 @@ struct DynamicEntry {
 extern "C" [[gnu::visibility("hidden")]] const DynamicEntry _DYNAMIC[];
 extern "C" [[gnu::visibility("hidden")]] const char __ehdr_start[];
 
-// What freeing the module would run after its entry, for the end of the process, which frees no module. One
-// of them may call exit, which runs the rest.
+using Function = void (*)();
+
+// The destructors run from the last to the first; `next_destructor` is one past the next to run. Once they
+// have begun, a call from one of them that ends the process goes on with the rest; those that the dynamic
+// linker runs are out of reach.
+bool destructors_begun;
+Function *first_destructor, *next_destructor;
+
+// What freeing the module would run after its entry, for the end of the process, which frees no module.
 void run_destructors() {
-  using Function = void (*)();
   enum : int { kLastEntry = 0, kDestructors = 26, kDestructorsSize = 28 };
-  static Function *destructors, *destructor;  // the first, and the end of those still to run; null before
-  if (!destructor) {
+  if (!destructors_begun) {
+    destructors_begun = true;
     size_t size = 0;
     for (const DynamicEntry* entry = _DYNAMIC; entry->tag != kLastEntry; ++entry)
       if (entry->tag == kDestructors)
-        destructors = reinterpret_cast<Function*>(const_cast<char*>(__ehdr_start + entry->value));
+        first_destructor = reinterpret_cast<Function*>(const_cast<char*>(__ehdr_start + entry->value));
       else if (entry->tag == kDestructorsSize)
         size = entry->value;
-    destructor = destructors + size / sizeof *destructors;
+    next_destructor = first_destructor + size / sizeof *first_destructor;
   }
-  while (destructor != destructors)
-    if (*--destructor != detach) (*destructor)();
+  while (next_destructor != first_destructor)
+    if (Function destructor = *--next_destructor; destructor != detach) destructor();
 }
 
 unsigned module_entry(HostModule module, unsigned reason) {
   if (reason == HOST_DETACH && _abort_in_progress()) return true;
+  if (reason == HOST_DETACH) finishing_thread = HostThread.id;
   bool accepted = !_DLL_InitTerm || _DLL_InitTerm(module, reason);
   if (reason == HOST_DETACH || !accepted) {
     finish();
@@ -90,6 +98,7 @@ unsigned module_entry(HostModule module, unsigned reason) {
 [[gnu::destructor]] void detach() {
   freeing = true;
   HostDetachLibrary(module_entry);
+  destructors_begun = true;
 }
 
 }  // namespace

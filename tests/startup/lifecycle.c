@@ -137,6 +137,18 @@ SCENARIO(exit_in_an_exit_function_of_a_module) {
   register_everywhere(), exit(6);
 }
 
+/* A module that calls exit as it is detached, at the end or as it is freed: its exit list and destructors
+   still run. */
+SCENARIO(exit_as_a_module_is_detached) {
+  _putenv("EXIT_AT_DETACH=1");
+  register_everywhere(), exit(6);
+}
+
+SCENARIO(exit_as_a_module_is_freed) {
+  _putenv("EXIT_AT_DETACH=1");
+  _SysFreeModule(register_everywhere());
+}
+
 /* An exit function of the library's list that calls exit: the rest of the list runs and the streams flush. */
 static void exit_again(void) { printf("buffered"), exit(8); }
 

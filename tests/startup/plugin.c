@@ -13,6 +13,7 @@ static void at_exit(void) {
 
 unsigned _DLL_InitTerm(HostModule module, unsigned reason) {
   tell(reason == HOST_ATTACH ? "attach " : "detach ");
+  if (reason == HOST_DETACH && getenv("EXIT_AT_DETACH")) exit(8);
   return module && !getenv("REFUSE");
 }
 
