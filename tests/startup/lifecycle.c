@@ -263,7 +263,8 @@ SCENARIO(many_modules) {
     if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
 }
 
-/* The C++ library comes and goes with the only C++ module, and must give back all that it took each time. */
+/* The C++ library comes and goes with the only C++ module, and must give back all that it took each time; the
+   module starts afresh at each load. */
 TEST(a_cxx_module_leaves_the_heap_as_it_was) {
   char name[400];
   sprintf(name, "%s\\startup\\cxx_plugin.dll", getenv("TEST_BUILD"));
