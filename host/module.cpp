@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <qel/cxx.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,6 +71,26 @@ bool linker_is_abandoned() {
          __atomic_load_n(&threads_in_linker, __ATOMIC_SEQ_CST) > (linker_depth ? 1u : 0u);
 }
 
+// A C++ exception that leaves a module's start or end, its static constructors or its destructors, is for no
+// clause beyond the dynamic linker, which would keep its lock for ever: the raise returns to the thrower, and
+// the thrower ends the process as an exception that nobody catches does.
+class CxxBarrier : public HostExceptionRegistration {
+ public:
+  CxxBarrier() {
+    handler = stop;
+    HostSetExceptionHandler(this);
+  }
+  CxxBarrier(const CxxBarrier&) = delete;
+  ~CxxBarrier() { HostUnsetExceptionHandler(this); }
+
+ private:
+  static int stop(HostExceptionReport* report, HostExceptionRegistration*, HostContext*, void*) {
+    bool searching = !(report->flags & HOST_REPORT_UNWINDING);
+    return searching && report->number == __CppExceptionNumber ? HOST_CONTINUE_EXECUTION
+                                                               : HOST_CONTINUE_SEARCH;
+  }
+};
+
 // Where a refusal is reported while HostLoadModule runs on this thread.
 __thread HostError* load_result __attribute__((tls_model("initial-exec")));
 
@@ -103,6 +124,7 @@ HostError load_module(const char* name, HostModule* module) {
   HostError result = HOST_OK;
   if (linker_is_abandoned()) return HOST_ERROR_NOT_READY;
   LinkerScope linker;
+  CxxBarrier barrier;
   HostError* outer = load_result;
   load_result = &result;
   void* handle = dlopen(path.text, RTLD_NOW);
@@ -144,6 +166,7 @@ bool is_emulated() {
 }
 
 void detach_libraries() {
+  CxxBarrier barrier;
   while (Library* library = newest_library) {
     newest_library = library->older;
     library->entry(library->module, HOST_DETACH);
@@ -199,6 +222,7 @@ HostError HostFreeModule(HostModule module) {
   // of the dynamic linker.
   if (termination_urgency() == kAllStopped) return HOST_OK;
   LinkerScope linker;
+  CxxBarrier barrier;
   return dlclose(map) == 0 ? HOST_OK : HOST_ERROR_BAD_HANDLE;
 }
 

@@ -1,7 +1,9 @@
 #include <malloc.h>
 #include <process.h>
+#include <qel/sys.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <exception>
@@ -377,6 +379,35 @@ SCENARIO(throw_out_of_an_exit_function) {
   atexit([] { throw_letter<'X'>(); });
   atexit([] { try_catch(throw_letter<'Y'>, "1Y", [](void*) { say("caught inside"); }); });
   try_catch([] { exit(5); }, "1X", [](void*) { say("escaped"); });
+}
+
+// Nor is an exception that leaves a module's start or end for a clause beyond the dynamic linker, whose lock
+// it would keep: a load of another thread would wait for ever.
+static HostModule thrower;
+
+static void load_thrower() {
+  char name[400];
+  sprintf(name, "%s\\cxx\\common\\throwing_module.dll", getenv("TEST_BUILD"));
+  CHECK_EQ(_SysLoadModule(name, &thrower), 0);
+}
+
+static void escaped(void*) { say("escaped"); }
+
+SCENARIO(throw_out_of_a_module_that_starts) {
+  _putenv("THROW_AT_START=1");
+  try_catch(load_thrower, "1X", escaped);
+}
+
+SCENARIO(throw_out_of_a_module_that_is_freed) {
+  _putenv("THROW_AT_END=1");
+  load_thrower();
+  try_catch([] { _SysFreeModule(thrower); }, "1X", escaped);
+}
+
+SCENARIO(throw_out_of_a_module_at_the_end) {
+  _putenv("THROW_AT_END=1");
+  load_thrower();
+  try_catch([] { exit(5); }, "1X", escaped);
 }
 
 SCENARIO(strict_throw) {
