@@ -99,10 +99,23 @@ link_map* module_at(const void* address) {
   return _dl_find_object(const_cast<void*>(address), &found) == 0 ? found.dlfo_link_map : nullptr;
 }
 
+// Other threads' loads and frees change the dynamic linker's list as it is read, unless the linker holds it
+// still, as it does while dl_iterate_phdr calls back.
 link_map* loaded_module(HostModule module) {
-  link_map* map = _r_debug.r_map;
-  while (map && HostModule(map) != module) map = map->l_next;
-  return map;
+  struct Search {
+    HostModule module;
+    link_map* found;
+  } search = {module, nullptr};
+  dl_iterate_phdr(
+      [](dl_phdr_info*, size_t, void* data) {
+        auto& search = *static_cast<Search*>(data);
+        link_map* map = _r_debug.r_map;
+        while (map && HostModule(map) != search.module) map = map->l_next;
+        search.found = map;
+        return 1;  // the whole list has been read at the first call
+      },
+      &search);
+  return search.found;
 }
 
 HostError locate(const char* name, LinuxPath& path) {

@@ -263,6 +263,47 @@ SCENARIO(many_modules) {
     if (copy != 3) CHECK_EQ(_SysFreeModule(modules[copy]), 0);
 }
 
+/* A module is found while another thread frees and loads others, and so takes them out of the dynamic
+   linker's list and puts them back in. The copy looked up is never the one being freed. */
+enum { kChurned = 4, kMostRounds = 20000, kLongestMs = 3000 };
+static HostModule volatile churned[kChurned];
+static volatile int newest_churned, looked_at = -1, churning, looker_done, misses;
+
+static void look_up_the_newest(void* unused) {
+  (void)unused;
+  void* twice;
+  while (churning) {
+    int copy = newest_churned;
+    __atomic_store_n(&looked_at, copy, __ATOMIC_SEQ_CST);
+    if (__atomic_load_n(&newest_churned, __ATOMIC_SEQ_CST) == copy &&
+        _SysGetProcAddr(churned[copy], "twice", &twice))
+      ++misses;
+    __atomic_store_n(&looked_at, -1, __ATOMIC_SEQ_CST);
+  }
+  looker_done = 1;
+}
+
+TEST(a_module_is_found_while_others_come_and_go) {
+  _putenv("QUIET=1");
+  for (int copy = 0; copy < kChurned; ++copy) churned[copy] = load_copy(copy + 1);
+  newest_churned = kChurned - 1;
+  churning = 1;
+  _beginthread(look_up_the_newest, NULL, 65536, NULL);
+  unsigned start = _SysGetTickCount();
+  for (int round = 0; round < kMostRounds && _SysGetTickCount() - start < kLongestMs; ++round) {
+    int oldest = round % kChurned;
+    while (__atomic_load_n(&looked_at, __ATOMIC_SEQ_CST) == oldest) continue;
+    CHECK_EQ(_SysFreeModule(churned[oldest]), 0);
+    churned[oldest] = load_copy(oldest + 1);
+    __atomic_store_n(&newest_churned, oldest, __ATOMIC_SEQ_CST);
+  }
+  churning = 0;
+  while (!looker_done) _SysSleep(1);
+  CHECK_EQ(misses, 0);
+  for (int copy = 0; copy < kChurned; ++copy) _SysFreeModule(churned[copy]);
+  _putenv("QUIET");
+}
+
 /* The C++ library comes and goes with the only C++ module, and must give back all that it took each time; the
    module starts afresh at each load. */
 TEST(a_cxx_module_leaves_the_heap_as_it_was) {

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static void tell(const char* text) { _write(1, text, strlen(text)); }
+static void tell(const char* text) {
+  if (!getenv("QUIET")) _write(1, text, strlen(text));
+}
 static void at_exit(void) {
   tell("module-exit ");
   if (getenv("EXIT_AGAIN")) exit(8);
