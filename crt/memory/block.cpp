@@ -71,11 +71,11 @@ void _heap_free_block(_HeapControl* heap, void* address, bool counted) {
   free_general_block(heap, block.header(), counted);
 }
 
-void free_area(_HeapControl* heap, void* start, size_t size) {
+void free_area(_HeapControl* heap, void* start, size_t size, bool counted) {
   auto* header = static_cast<BlockHeader*>(start);
   *header = {size - sizeof *header, heap};
   FlagScope internal(heap->internal);
-  _heap_free_block(heap, header + 1);
+  _heap_free_block(heap, header + 1, counted);
 }
 
 void* _urealloc_core(void* address, size_t size) {

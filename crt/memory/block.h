@@ -109,7 +109,7 @@ template <class Lock = ScopedLock>
     // A thread that the end of the process stopped may hold it, and what it holds is left alone.
     if (!_abort_in_progress() && lock.error() != HOST_ERROR_ABANDONED) lock.require(1226);
   } else if (page) {
-    pool_free(page, address);
+    pool_free<Lock::counted>(page, address);
   } else if (block.is_debug()) [[unlikely]] {
     free_debug_block(heap, address, Lock::counted);
   } else {

@@ -188,8 +188,8 @@ void recompute_bounds(_HeapControl* heap);
 void* _heap_alloc_block(_HeapControl* heap, size_t size, bool counted = true);
 void _heap_free_block(_HeapControl* heap, void* address, bool counted = true);
 void* _urealloc_core(void* address, size_t size);
-// Frees `size` aligned bytes as an internal block.
-void free_area(_HeapControl* heap, void* start, size_t size);
+// Frees `size` aligned bytes as an internal block, under a lock held as `counted` says.
+void free_area(_HeapControl* heap, void* start, size_t size, bool counted = true);
 
 // The debug layer's part of _heap_free_block. Does not return if the heap is damaged.
 [[gnu::cold]] void free_debug_block(_HeapControl* heap, void* address, bool counted);
@@ -197,6 +197,8 @@ void free_area(_HeapControl* heap, void* start, size_t size);
 // ---- Pools ----
 
 void* pool_allocate(_HeapControl* heap, size_t size, bool counted);
+// `kCounted` tells how the heap's lock is held, as for _heap_free_block: an emptied page may take its chunk.
+template <bool kCounted = true>
 void pool_free(_HeapPool* page, void* address);
 size_t pool_usable_size(const _HeapPool* page);
 // Is this the user address of one of the page's slots?

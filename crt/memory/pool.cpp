@@ -41,14 +41,14 @@ _HeapPool* make_page(_HeapControl* heap, size_t bucket, size_t slot_size, bool c
 }
 
 // The page is empty and on the available list.
-void _pool_release(_HeapPool* page, PoolBucket& bucket, size_t slot_size) {
+void _pool_release(_HeapPool* page, PoolBucket& bucket, size_t slot_size, bool counted = true) {
   _HeapControl* heap = page->heap;
   remove(bucket.available, page);
   if (bucket.current == page) bucket.current = bucket.available;
   size_t block_size = page->block_size(slot_size);
   heap->pools.page_bytes -= block_size;
   heap->in_use += block_size;
-  free_area(heap, page, block_size);
+  free_area(heap, page, block_size, counted);
 }
 
 // Pages with live slots outlast their pools, as ordinary memory in use.
@@ -137,11 +137,12 @@ void* pool_allocate(_HeapControl* heap, size_t size, bool counted) {
   return address;
 }
 
+template <bool kCounted>
 void pool_free(_HeapPool* page, void* address) {
   static_cast<_HeapPool**>(address)[-1] = nullptr;
   --page->used;
   if (page->bucket == _HeapPool::kOrphan) {
-    if (page->used == 0) free_area(page->heap, page, page->block_size(page->orphan.slot_size));
+    if (page->used == 0) free_area(page->heap, page, page->block_size(page->orphan.slot_size), kCounted);
     return;
   }
 
@@ -155,13 +156,16 @@ void pool_free(_HeapPool* page, void* address) {
     remove(bucket.full, page);
     push(bucket.available, page);
   }
-  if (page->used == 0 && !alone && !pools.keep_empty) return _pool_release(page, bucket, slot_size);
+  if (page->used == 0 && !alone && !pools.keep_empty) return _pool_release(page, bucket, slot_size, kCounted);
 
   bucket.current = page;
   auto* slot = at<void*>(address, -pools.granularity);
   *slot = page->free_slots;
   page->free_slots = slot;
 }
+
+template void pool_free<true>(_HeapPool*, void*);
+template void pool_free<false>(_HeapPool*, void*);
 
 size_t pool_usable_size(const _HeapPool* page) {
   if (page->bucket == _HeapPool::kOrphan) return page->orphan.slot_size - page->orphan.granularity;

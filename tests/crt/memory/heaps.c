@@ -339,7 +339,19 @@ static void release_by_jump(_Heap heap, void* area, size_t size) {
   longjmp(out_of_memory, 1);
 }
 
-enum { kByFree, kByUfree, kByDebugFree, kByHeapmin };
+enum { kByFree, kByUfree, kByDebugFree, kByPoolFree, kByHeapmin };
+
+/* A slot alone on the second page of its pool, which fills a chunk; its free gives the page and the chunk
+   back, as the first page is no longer full. */
+static void* slot_that_empties_a_chunk(_Heap heap) {
+  enum { kSlot = 8000, kSlotsPerPage = 16 };
+  void* first = NULL;
+  CHECK_EQ(_upool(heap, kSlot / 2, kSlot, kSlotsPerPage, 0), 0);
+  for (int i = 0; i < kSlotsPerPage; ++i) first = _umalloc(heap, kSlot);
+  void* alone = _umalloc(heap, kSlot);
+  free(first);
+  return alone;
+}
 
 static void give_back(int how, _Heap heap, void* block) {
   if (how == kByHeapmin) {
@@ -351,14 +363,15 @@ static void give_back(int how, _Heap heap, void* block) {
 }
 
 /* So may a release function: the heap is given back whether free, with its lighter lock, _ufree or
-   _uheapmin let the chunk go, and also for a debug block, and the block that filled the chunk is no longer
-   among the heap's. */
+   _uheapmin let the chunk go, and also for a debug block or a pool's page, and the block that filled the
+   chunk is no longer among the heap's. */
 TEST(a_jump_out_of_release_gives_the_heap_back) {
   for (volatile int how = kByFree; how <= kByHeapmin; ++how) {
     _Heap heap = _ucreate(before_protected_page(4096), 4096, 1,
                           how == kByHeapmin ? _HEAP_REGULAR : _HEAP_TILED, give_more, release_by_jump);
-    void* block =
-        how == kByDebugFree ? _debug_umalloc(heap, 100000, __FILE__, __LINE__) : _umalloc(heap, 100000);
+    void* block = how == kByDebugFree  ? _debug_umalloc(heap, 100000, __FILE__, __LINE__)
+                  : how == kByPoolFree ? slot_that_empties_a_chunk(heap)
+                                       : _umalloc(heap, 100000);
     size_t added = stats(heap).added;
     int areas = areas_out;
     if (!CHECK(block)) continue;
