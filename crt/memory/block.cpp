@@ -14,10 +14,13 @@ int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistrati
   bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
   if (leaving && exit->heap_) {
     if (exit->walking_) exit->walking_->release();
-    exit->heap_->internal = false;
-    recompute_bounds(exit->heap_);
-    release_slot(exit->heap_->lock);
-    if (exit->counted_) HostExitMustComplete();
+    _HeapControl* heap = exit->heap_;
+    heap->internal = false;
+    recompute_bounds(heap);
+    if (exit->locked_) {
+      release_slot(heap->lock);
+      if (exit->counted_) HostExitMustComplete();
+    }
     exit->heap_ = nullptr;
   }
   return HOST_CONTINUE_SEARCH;

@@ -24,10 +24,14 @@ void release_chunk(_HeapControl* heap, _HeapChunk*& link) {
   heap->release(heap, at(chunk, -chunk->start_slack), sizeof *chunk + chunk->size + chunk->slack);
 }
 
-// The same while the heap's lock is held, as `counted` says.
+// The same while the heap's lock is held, as `counted` says, unless _uflush runs without it. The release
+// function may use the heap, and then holds the lock.
 void release_held_chunk(_HeapControl* heap, _HeapChunk*& link, bool counted) {
-  HeldHeapExit exit(heap, counted);
+  bool locked = !heap->unlocked;
+  heap->unlocked = false;
+  HeldHeapExit exit(heap, counted, nullptr, locked);
   release_chunk(heap, link);
+  heap->unlocked = !locked;
 }
 
 void _tree_release_chunk(_HeapControl* heap, TreeLink* body, _HeapChunk*& link) {

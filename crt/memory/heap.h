@@ -132,6 +132,7 @@ struct _HeapControl {
   _HeapChunk* initial_chunk;  // part of the creator's block, so never released
   DebugState debug;
   bool tiled, checking;
+  bool unlocked;  // _uflush, which takes no lock, is running; a call that holds the lock clears it meanwhile
   unsigned reserved[10];
   unsigned end_magic;
 };
@@ -235,13 +236,14 @@ class WalkLock {
 // no signal could end the process.
 class HeldHeapExit : public HandlerFrame {
  public:
-  HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr)
-      : HandlerFrame(on_unwind), heap_(heap), walking_(walking), counted_(counted) {}
+  // `locked`: false where the caller holds no lock, as _uflush.
+  HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr, bool locked = true)
+      : HandlerFrame(on_unwind), heap_(heap), walking_(walking), counted_(counted), locked_(locked) {}
 
  private:
   static HostExceptionHandler on_unwind;
 
   _HeapControl* heap_;
   WalkLock* walking_;
-  bool counted_;
+  bool counted_, locked_;
 };

@@ -193,7 +193,11 @@ int _uflush_core(_HeapControl* heap, size_t size) {
   return 0;
 }
 
-extern "C" int _uflush(_Heap heap, size_t size) { return is_heap(heap) ? _uflush_core(heap, size) : 1; }
+extern "C" int _uflush(_Heap heap, size_t size) {
+  if (!is_heap(heap)) return 1;
+  FlagScope unlocked(heap->unlocked);
+  return _uflush_core(heap, size);
+}
 
 extern "C" int _upool(_Heap heap, size_t min_request, size_t max_request, size_t slots_per_page,
                       unsigned flags) {

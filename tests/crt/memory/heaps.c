@@ -339,12 +339,13 @@ static void release_by_jump(_Heap heap, void* area, size_t size) {
   longjmp(out_of_memory, 1);
 }
 
-enum { kByFree, kByUfree, kByDebugFree, kByPoolFree, kByHeapmin };
+enum { kByFree, kByUfree, kByDebugFree, kByPoolFree, kByFlush, kByHeapmin };
 
 /* A slot alone on the second page of its pool, which fills a chunk; its free gives the page and the chunk
    back, as the first page is no longer full. */
+enum { kSlot = 8000, kSlotsPerPage = 16 };
+
 static void* slot_that_empties_a_chunk(_Heap heap) {
-  enum { kSlot = 8000, kSlotsPerPage = 16 };
   void* first = NULL;
   CHECK_EQ(_upool(heap, kSlot / 2, kSlot, kSlotsPerPage, 0), 0);
   for (int i = 0; i < kSlotsPerPage; ++i) first = _umalloc(heap, kSlot);
@@ -353,10 +354,19 @@ static void* slot_that_empties_a_chunk(_Heap heap) {
   return alone;
 }
 
+/* The only page of its size stays when its last slot is freed, until the pools are flushed. */
+static void* slot_alone_on_a_chunk(_Heap heap) {
+  CHECK_EQ(_upool(heap, kSlot / 2, kSlot, kSlotsPerPage, 0), 0);
+  return _umalloc(heap, kSlot);
+}
+
 static void give_back(int how, _Heap heap, void* block) {
   if (how == kByHeapmin) {
     _ufree(block);
     _uheapmin(heap);
+  } else if (how == kByFlush) {
+    free(block);
+    _uflush(heap, 0);
   } else {
     how == kByUfree ? _ufree(block) : free(block);
   }
@@ -369,15 +379,17 @@ TEST(a_jump_out_of_release_gives_the_heap_back) {
   for (volatile int how = kByFree; how <= kByHeapmin; ++how) {
     _Heap heap = _ucreate(before_protected_page(4096), 4096, 1,
                           how == kByHeapmin ? _HEAP_REGULAR : _HEAP_TILED, give_more, release_by_jump);
-    void* block = how == kByDebugFree  ? _debug_umalloc(heap, 100000, __FILE__, __LINE__)
-                  : how == kByPoolFree ? slot_that_empties_a_chunk(heap)
-                                       : _umalloc(heap, 100000);
+    void* volatile block = how == kByDebugFree  ? _debug_umalloc(heap, 100000, __FILE__, __LINE__)
+                           : how == kByPoolFree ? slot_that_empties_a_chunk(heap)
+                           : how == kByFlush    ? slot_alone_on_a_chunk(heap)
+                                                : _umalloc(heap, 100000);
     size_t added = stats(heap).added;
     int areas = areas_out;
     if (!CHECK(block)) continue;
     if (!setjmp(out_of_memory)) give_back(how, heap, block);
     CHECK_EQ(HostThread.must_complete, 0);
     CHECK_EQ(areas_out, areas - 1);
+    CHECK_EQ(((int*)heap)[1], -1); /* the lock's count: free, and not given back more often than taken */
 
     heap_to_try = heap, allocated = 0;
     _beginthread(allocate_from, NULL, 65536, NULL);
