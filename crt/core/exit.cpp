@@ -87,9 +87,7 @@ extern "C" void _run_exit_list() {
 }
 
 extern "C" int _abort_in_progress() { return anchor.flags & kEnding; }
-// Straight to the host, for nothing else may run: where an exit function of the library's list ends the
-// process, _SysExitProcess would run the rest of that list and flush the streams.
-extern "C" void _terminate(int code) { HostExit(HOST_EXIT_PROCESS, code); }
+extern "C" void _terminate(int code) { _SysExitProcess(code); }
 
 extern "C" void _exit(int code) {
   mark_ending();

@@ -157,10 +157,11 @@ SCENARIO(exit_in_an_exit_function_of_the_library) {
   exit(6);
 }
 
-/* One that ends the process at once, by a signal that nobody handles: nothing else runs. */
+/* One that ends the process by a signal that nobody handles, which is no abnormal end: as anywhere else, the
+   end of the process runs the rest of the list and flushes the streams. */
 static void end_at_once(void) { printf("buffered"), raise(SIGTERM); }
 
-SCENARIO(abnormal_end_in_an_exit_function_of_the_library) {
+SCENARIO(unhandled_signal_in_an_exit_function_of_the_library) {
   _atexit(say_library, NULL), _atexit(end_at_once, NULL);
   exit(6);
 }
