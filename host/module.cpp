@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "path.h"
@@ -269,10 +270,12 @@ HostError HostQueryModuleFromAddress(const void* address, char* name, unsigned s
   // The reader opens the name as any other: on the current drive, with a backslash as a separator, and
   // without regard to case when it is not there as it stands. So the name is given on drive C, and there is
   // no symbol file unless it is there exactly and no backslash is in its path: else another file is read.
+  // Nor is a pipe or a device one: the open of a pipe would wait for a writer in the middle of a report.
   char symbols[PATH_MAX];
+  struct stat status;
   if (strchr(path.text, '\\') ||
       unsigned(snprintf(symbols, sizeof symbols, "%s.sym.EXE", path.text)) >= sizeof symbols ||
-      access(symbols, F_OK))
+      stat(symbols, &status) || !S_ISREG(status.st_mode))
     return HOST_ERROR_FILE_NOT_FOUND;
   // Without the ".sym", a search for the program "x" could end at its symbol file.
   if (unsigned(snprintf(name, size, "C:%s.sym", path.text)) >= size) return HOST_ERROR_BUFFER_OVERFLOW;
