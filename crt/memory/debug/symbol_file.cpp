@@ -54,12 +54,17 @@ bool SymbolFile::read(uint64_t offset, ReaderBuffer& buffer, uint64_t size) {
 void SymbolFile::close() {
   if (open_) _SysCloseFile(handle_);
   open_ = usable_ = false;
+  identity_ = {};
+  served_ = true;
   file_names.resize(0);
 }
 
 bool SymbolFile::select(const char* module_name, uintptr_t base) {
   constexpr char kExtension[] = ".EXE";
-  if (open_ && base == base_ && strcmp(module_name, module_name_) == 0) return usable_;
+  // Another build of the module may have been loaded in the place of the one that the file was read, or
+  // refused, for.
+  if (open_ && base == base_ && strcmp(module_name, module_name_) == 0 && serves_module(identity_) == served_)
+    return usable_;
   close();
 
   size_t length = strlen(module_name);
@@ -79,7 +84,8 @@ bool SymbolFile::_symtab_open() {
   MzHeader mz;
   LxHeader lx;
   if (_SysGetFileSize(handle_, &file_size_) || !read(0, &mz, sizeof mz) || !same(mz.tag, MzHeader().tag) ||
-      !read(mz.lx_header, &lx, sizeof lx) || !same(lx.tag, LxHeader().tag) || !serves_module(lx) ||
+      !read(mz.lx_header, &lx, sizeof lx) || !same(lx.tag, LxHeader().tag) ||
+      !(served_ = serves_module(identity_ = Identity::of(lx))) ||
       !read(uint64_t{mz.lx_header} + lx.objects, objects_, uint64_t{lx.object_count} * sizeof(Object)))
     return false;
   debug_start_ = lx.debug_header;
@@ -87,11 +93,17 @@ bool SymbolFile::_symtab_open() {
 }
 
 // Another build of the module, or another module of its name, would have its functions and lines printed.
-bool SymbolFile::serves_module(const LxHeader& lx) const {
-  if (!lx.identity_size) return true;
-  if (lx.identity_size > sizeof lx.identity) return false;
-  auto* carried = reinterpret_cast<const void*>(base_ + lx.identity_address);
-  return _probe_read(carried, lx.identity_size) && memcmp(carried, lx.identity, lx.identity_size) == 0;
+bool SymbolFile::serves_module(const Identity& identity) const {
+  if (!identity.size) return true;
+  if (identity.size > sizeof identity.bytes) return false;
+  auto* carried = reinterpret_cast<const void*>(base_ + identity.address);
+  return _probe_read(carried, identity.size) && memcmp(carried, identity.bytes, identity.size) == 0;
+}
+
+SymbolFile::Identity SymbolFile::Identity::of(const LxHeader& lx) {
+  Identity identity = {lx.identity_address, lx.identity_size};
+  memcpy(identity.bytes, lx.identity, sizeof identity.bytes);
+  return identity;
 }
 
 bool SymbolFile::read_directory() {

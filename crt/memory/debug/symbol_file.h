@@ -70,9 +70,18 @@ class SymbolFile {
     const symbol_format::DirectoryEntry* held;
   };
 
+  // The linker's identity of a module as a symbol file carries it, and where the loaded module holds it.
+  struct Identity {
+    uint32_t address;
+    uint8_t size;
+    uint8_t bytes[sizeof symbol_format::LxHeader::identity];
+
+    static Identity of(const symbol_format::LxHeader& lx);
+  };
+
   void close();
   bool _symtab_open();
-  bool serves_module(const symbol_format::LxHeader& lx) const;
+  bool serves_module(const Identity& identity) const;
   bool read_directory();
   bool _symtab_index();
   Subsections* subsections_of(symbol_format::SubsectionType type);
@@ -84,6 +93,8 @@ class SymbolFile {
   uintptr_t base_;
   bool open_, usable_;
   HostHandle handle_;
+  Identity identity_;  // none until the file's header has been read
+  bool served_;        // whether the module carried the identity then
   unsigned file_size_, debug_start_, last_module_;
   ReaderBuffer objects_, directory_;
   Subsections modules_, publics_, lines_;

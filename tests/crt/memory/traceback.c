@@ -83,6 +83,9 @@ static void put_public(unsigned offset, int object, const char* name) {
 static void put_table(int kind, int count, int object) { put16(0), put16(kind), put16(count), put16(object); }
 static void put_line(int line, int file, unsigned offset) { put16(line), put16(file), put32(offset); }
 
+/* Where the files say that the module holds the linker's identity of it. */
+static unsigned char identity[] = {0x1D, 0xC8, 0x94, 0x0C};
+
 /* The code is object 2. Module 1 has only names; module 2 has names and lines. */
 static void make_file(int version, int claimed_lines) {
   enum { kLx = 64, kObjects = kLx + 196, kDebug = kObjects + 2 * 24 };
@@ -92,7 +95,8 @@ static void make_file(int version, int claimed_lines) {
   used = 0, put_text("MZ");
   used = 0x3C, put32(kLx), put_text("LX");
   used = kLx + 0x40, put32(kObjects - kLx), put32(2);
-  used = kLx + 0x98, put32(kDebug);
+  used = kLx + 0x98, put32(kDebug), put32((unsigned)identity), image[used++] = sizeof identity;
+  memcpy(image + used, identity, sizeof identity);
   used = kObjects, put32(0x100), put32(0x100);
   used = kObjects + 24, put32(kCodeSize), put32(kCode);
 
@@ -138,6 +142,16 @@ TEST(lookups) {
   for (size_t i = 0; i < COUNT_OF(kCases); ++i) CHECK_STR(frame_at(kCode + kCases[i].offset), kCases[i].line);
   make_file(3, 4);
   CHECK_STR(frame_at(kCode + 0x10), "                        first + 0\r\n");
+}
+
+TEST(another_build_in_its_place) {
+  static const char kNamed[] = "                        first + 0            [one.c:7]\r\n";
+  make_file(4, 4);
+  CHECK_STR(frame_at(kCode + 0x10), kNamed);
+  identity[0] ^= 1; /* built anew and loaded where the first build was */
+  CHECK_STR(frame_at(kCode + 0x10), "                     00001010\r\n");
+  identity[0] ^= 1;
+  CHECK_STR(frame_at(kCode + 0x10), kNamed);
 }
 
 SCENARIO(incomplete_table) {
