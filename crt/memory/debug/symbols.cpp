@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "format/strings.h"
+#include "io/stream.h"
 #include "memory/debug/symbol_file.h"
 
 using namespace symbol_format;
@@ -52,6 +53,20 @@ bool find_symbol(const Target& target, CodePlace& place) {
   return found;
 }
 
+// The warning goes to stdout, whose lock may never come free: its holder may be this very thread, whose
+// damaged heap an allocation of setvbuf's has found, or one that waits for the heap that this thread is
+// dumping. So the lock is waited for only a little, and without it the warning is left out. The caller's walk
+// lock holds the end of the process back.
+void warn_of_incomplete_table() {
+  constexpr long kPatienceMs = 50;
+  static constexpr char kWarning[] = "        *** Incomplete Line Number Table ***\n";
+  FILE* stream = stdout;
+  stream->orient_bytes();
+  if (take_slot(stream->lock, kPatienceMs)) return;
+  if (FileLock file(stream); file) _write_fmt_stream(kWarning, stream, sizeof kWarning - 1);
+  release_slot(stream->lock);
+}
+
 // Gives the entry that covers the target, or one with line 0.
 LineEntry search_line_table(Bytes& tables, const TableHeader& header, uint32_t base, const Target& target) {
   Bytes entries = tables.take(header.count * sizeof(LineEntry));
@@ -63,7 +78,7 @@ LineEntry search_line_table(Bytes& tables, const TableHeader& header, uint32_t b
     uint32_t start = base + entry.offset, end = more ? base + next.offset : start + kLastEntrySpan;
     if (target.address >= start && target.address < end) return entry;
   }
-  if (incomplete) _fprintfieee(stdout, "        *** Incomplete Line Number Table ***\n");
+  if (incomplete) warn_of_incomplete_table();
   return {};
 }
 

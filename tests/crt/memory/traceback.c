@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <malloc.h>
+#include <qel/debugger.h>
 #include <qel/host.h>
 #include <qel/runtime.h>
 #include <share.h>
@@ -158,4 +159,14 @@ SCENARIO(incomplete_table) {
   make_file(4, 5);
   CHECK(strstr(frame_at(kCode + 0x10), "[one.c:7]"));
   CHECK(strstr(frame_at(kCode + 0x130), " + 30\r\n"));
+}
+
+/* The damage is found by an allocation that setvbuf makes while it holds the lock of stdout, where the
+ * warning goes. */
+SCENARIO(incomplete_table_while_stdout_is_held) {
+  make_file(4, 5);
+  char* block = allocate_below(&(Frame){NULL, kCode + 0x130});
+  block[1] = 0;
+  _DEBUG_ENTRIES->set_heap_debug(1);
+  setvbuf(stdout, NULL, _IOFBF, 8192);
 }
