@@ -131,10 +131,15 @@ bool SymbolFile::_symtab_index() {
     if (!subsections->index.resize((last_module_ + 1) * sizeof first)) return false;
     fill_bytes(subsections->index.data, 0, subsections->index.size);
   }
+  uint64_t claimed = 0;
   for (auto* entry = first; entry != end; ++entry)
-    if (Subsections* subsections = subsections_of(entry->type))
+    if (Subsections* subsections = subsections_of(entry->type)) {
       at<const DirectoryEntry*>(subsections->index.data, 0)[entry->module] = entry;
-  return last_module_ > 0;
+      claimed += entry->size;
+    }
+  // The subsections lie side by side. Had they more bytes than the file, some would overlap, and then each
+  // lookup could read the same bytes again for every module of tens of thousands.
+  return last_module_ > 0 && claimed <= file_size_;
 }
 
 SymbolFile::Subsections* SymbolFile::subsections_of(SubsectionType type) {

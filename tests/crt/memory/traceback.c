@@ -87,6 +87,9 @@ static void put_line(int line, int file, unsigned offset) { put16(line), put16(f
 /* Where the files say that the module holds the linker's identity of it. */
 static unsigned char identity[] = {0x1D, 0xC8, 0x94, 0x0C};
 
+/* Modules beyond 2 whose names the directory finds in those of module 2. */
+static int sharing_modules;
+
 /* The code is object 2. Module 1 has only names; module 2 has names and lines. */
 static void make_file(int version, int claimed_lines) {
   enum { kLx = 64, kObjects = kLx + 196, kDebug = kObjects + 2 * 24 };
@@ -113,9 +116,11 @@ static void make_file(int version, int claimed_lines) {
   put_table(0, claimed_lines, 2), put32(kCode);
   put_line(7, 1, 0x10), put_line(8, 0, 0x30), put_line(9, 3, 0x40), put_line(40000, 2, 0x100);
   starts[4] = used;
-  put16(8), put16(12), put32(4);
+  put16(8), put16(12), put32(4 + sharing_modules);
   for (int i = 0; i < 4; ++i)
     put16(kTypes[i]), put16(kModules[i]), put32(starts[i] - kDebug), put32(starts[i + 1] - starts[i]);
+  for (int i = 0; i < sharing_modules; ++i)
+    put16(2), put16(3 + i), put32(starts[2] - kDebug), put32(starts[3] - starts[2]);
   size_t size = used;
   used = kDebug, put_text("xx04"), put32(starts[4] - kDebug);
 
@@ -153,6 +158,13 @@ TEST(another_build_in_its_place) {
   CHECK_STR(frame_at(kCode + 0x10), "                     00001010\r\n");
   identity[0] ^= 1;
   CHECK_STR(frame_at(kCode + 0x10), kNamed);
+}
+
+TEST(overlapping_subsections) {
+  sharing_modules = 20;
+  make_file(4, 4);
+  sharing_modules = 0;
+  CHECK_STR(frame_at(kCode + 0x10), "                     00001010\r\n");
 }
 
 SCENARIO(incomplete_table) {
