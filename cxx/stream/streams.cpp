@@ -1,5 +1,7 @@
 // istream, ostream and iostream, apart from the transfers: construction, prefix and suffix, positioning.
 #include <fstream.h>
+#include <qel/cxx.h>
+#include <qel/host.h>
 
 #include "stream/extractor.h"
 
@@ -78,10 +80,24 @@ ostream::~ostream() = default;
 int ostream::do_opfx() {
   if (state & fatalbit) return 0;
   // A stream tied to itself has nothing to flush first. A longer ring of ties brings the flush of the tied
-  // stream back here: while it runs, this stream counts as untied.
+  // stream back here: while it runs, this stream counts as untied. A buffer of the program's own may leave
+  // the flush by a throw or a jump, and the stream is tied again as either passes: a throw's clause runs
+  // before the frames are unwound, and may use the stream.
   if (out_special & _Tied && tie_stream != this && has_output_waiting(tie_stream)) {
+    struct Untied : HostExceptionRegistration {
+      ostream* stream;
+    } untied;
+    untied.stream = this;
+    untied.handler = [](HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
+      ostream* stream = static_cast<Untied*>(record)->stream;
+      bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
+      if (leaving && stream->tie_stream) stream->out_special |= _Tied;
+      return int(HOST_CONTINUE_SEARCH);
+    };
     out_special &= ~_Tied;
+    HostSetExceptionHandler(&untied);
     tie_stream->flush();
+    HostUnsetExceptionHandler(&untied);
     if (tie_stream) out_special |= _Tied;
   }
   return state == 0;

@@ -1,8 +1,10 @@
 #include <iomanip.h>
 #include <limits.h>
 #include <new.h>
+#include <setjmp.h>
 #include <strstream.h>
 
+#include "../common/frames.h"
 #include "check.h"
 
 TEST(no_buffer) {
@@ -119,6 +121,45 @@ TEST(ties_that_make_a_ring) {
   CHECK(one.flush().good() && two.good() && first.flushes == 1 && second.flushes == 1);
   second.sputc('c');
   CHECK(one << 'd' && second.flushes == 2 && one.tie() == &two);
+}
+
+// A buffer of the program's own may leave the flush of a tie by a throw or a jump. The stream that was tied
+// is tied still, in the clause that catches the throw and afterwards.
+static jmp_buf left_flush;
+static int way_out;  // 1 throws, 2 jumps
+
+struct Leaving : Flushed {
+  int overflow(int c) override {
+    if (way_out == 1) throw_letter<'X'>();
+    if (way_out == 2) longjmp(left_flush, 1);
+    return Flushed::overflow(c);
+  }
+};
+
+static Leaving tied_buffer;
+static Flushed own_buffer;
+static ostream tied(&tied_buffer), own(&own_buffer);
+
+static bool tie_flushed() {
+  int before = tied_buffer.flushes;
+  tied << 't';
+  own << 'o';
+  return tied_buffer.flushes == before + 1;
+}
+
+TEST(a_tie_whose_flush_is_left) {
+  own.tie(&tied);
+  for (int way = 1; way <= 2; ++way) {
+    tied << 'a';
+    way_out = way;
+    if (way == 1)
+      CHECK(try_catch([] { own << 'x'; }, "1X", [](void*) { CHECK((way_out = 0, tie_flushed())); }));
+    else if (!setjmp(left_flush))
+      own << 'x';
+    way_out = 0;
+    CHECK(tie_flushed() && own.tie() == &tied);
+  }
+  CHECK_TRACE("~X");
 }
 
 SCENARIO(copying_aborts) { ios copy(cout); }
