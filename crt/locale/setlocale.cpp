@@ -1,6 +1,7 @@
 // Switching the locale. A switch is prepared aside and installed only once every module has loaded, so one
 // that fails leaves nothing to undo.
 #include <ctype.h>
+#include <qel/cxx.h>
 #include <qel/sys.h>
 #include <stdlib.h>
 #include <time.h>
@@ -265,10 +266,32 @@ void install(int request) {
     if (source.locale.client) inform(*source.locale.client);
 }
 
+// A module's code runs under the lock, and may leave setlocale by a jump or a C++ exception, past the lock's
+// scope. The lock then goes back, with the thread's must-complete count: as the search passes, for a C++
+// exception, whose clause runs before the frames are unwound. What it guards is whole: a switch is installed
+// only once every module has loaded, and the modules hear of it last.
+struct ModulesMayLeave : HandlerFrame {
+  ModulesMayLeave() : HandlerFrame(on_leaving) {}
+
+  static int on_leaving(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
+    auto* frame = static_cast<ModulesMayLeave*>(record);
+    bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
+    if (leaving && frame->holding) {
+      frame->holding = false;
+      release_slot(__locale_sem);
+      HostExitMustComplete();
+    }
+    return HOST_CONTINUE_SEARCH;
+  }
+
+  bool holding = true;
+};
+
 // Null on failure.
 char* switch_locale(int request, const char* locale) {
   ScopedLock lock(__locale_sem, "setlocale");
   if (!lock) return nullptr;
+  ModulesMayLeave modules;
   if (locale) {
     Sources pending = installed;
     if (!prepare(pending, request, locale)) return nullptr;

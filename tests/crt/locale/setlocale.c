@@ -4,6 +4,8 @@
 #include <locale.h>
 #include <process.h>
 #include <qel/sys.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -223,4 +225,20 @@ TEST(messages_follow_their_category) {
   CHECK(strcmp(strerror(1), "fout"));
   setlocale(LC_MESSAGES, "xx_SB");
   CHECK_STR(strerror(1), "fout");
+}
+
+/* A module's code may leave setlocale by a jump. The locale is left as it was, and serves every thread. */
+static jmp_buf left_module;
+static void leave_module(int signal) { longjmp(left_module, signal); }
+static void ask_for_locale(void* answer) { *(const char* volatile*)answer = setlocale(LC_ALL, NULL); }
+
+TEST(a_jump_out_of_a_module) {
+  const char* volatile answer = NULL;
+  setlocale(LC_ALL, "xx_SB");
+  signal(SIGUSR1, leave_module);
+  if (!setjmp(left_module)) setlocale(LC_ALL, "leaving");
+  _beginthread(ask_for_locale, NULL, 0, (void*)&answer);
+  for (int waited = 0; !answer && waited < 5000; waited += 10) _SysSleep(10);
+  if (CHECK(answer)) CHECK_STR(answer, "xx_SB");
+  if (answer) CHECK(setlocale(LC_ALL, "C"));
 }

@@ -1,3 +1,4 @@
+#include <locale.h>
 #include <malloc.h>
 #include <process.h>
 #include <qel/sys.h>
@@ -286,6 +287,17 @@ TEST(a_clause_sees_the_whole_array_of_a_sort_that_its_exception_left) {
   for (size_t i = 0; i < COUNT_OF(values); ++i) values[i] = i * 7 % COUNT_OF(values);
   auto sort = [] { qsort(values, COUNT_OF(values), sizeof *values, throw_at_the_tenth); };
   CHECK(try_catch(sort, "1X", see_each_value_once));
+  CHECK_TRACE("~X");
+}
+
+// So may setlocale, whose lock a locale module's code holds while it runs.
+TEST(a_clause_may_switch_the_locale_that_its_exception_left) {
+  CHECK(setlocale(LC_ALL, "xx_SB"));
+  signal(SIGUSR1, [](int) { throw_letter<'X'>(); });
+  auto switch_to_the_leaving_module = [] { setlocale(LC_ALL, "leaving"); };
+  CHECK(try_catch(switch_to_the_leaving_module, "1X",
+                  [](void*) { CHECK_STR(setlocale(LC_ALL, NULL), "xx_SB"); }));
+  CHECK(setlocale(LC_ALL, "C"));
   CHECK_TRACE("~X");
 }
 
