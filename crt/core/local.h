@@ -27,7 +27,7 @@ struct _CrtLocalData {
 
   char* conversion_buffer;  // host memory
   void* threadstore;
-  void* cppstore;  // the C++ library's area, from malloc: nothing reaches it once the record is gone
+  void* cppstore;  // the C++ library's area, from the run-time heap: only the record reaches it
   int error;
   int host_error;
 };
