@@ -1,4 +1,6 @@
 // Walking, filling and checking a heap on the program's behalf.
+#include <qel/cxx.h>
+
 #include "core/lock.h"
 #include "memory/builtin_heaps.h"
 #include "memory/check.h"
@@ -46,8 +48,14 @@ int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
   if (first.kind == Damage::kNotAHeap) return conclude(first, visitor);
 
   // The thread's record comes from the run-time heap, which the walk may hold while the visitor runs; made
-  // there, the visitor's first use of errno, or of a C++ exception, would wait for ever.
-  _CrtGetLocalData();
+  // there, the visitor's first use of errno, or of a C++ exception, would wait for ever. So would the C++
+  // library's area of the thread, which a try block of the visitor's needs: a visit of that heap makes it.
+  _CrtLocalData* local = _CrtGetLocalData();
+  if (visitor && heap == _reg_heap && !local->cppstore) {
+    int error = local->error;
+    local->cppstore = _ucalloc(_reg_heap, 1, sizeof(__ThreadArea));
+    local->error = error;
+  }
   ScopedLock lock(heap->lock, "traverse", 188);
   lock.require(134);
   WalkLock walking("traverse", 135);

@@ -269,6 +269,31 @@ TEST(a_clause_may_use_the_heap_that_its_exception_left) {
   use_the_heaps_in_clauses(nullptr);
 }
 
+// The walk holds the default heap, which is the run-time heap, while its visitor runs: a try block of the
+// visitor's own, or a throw of the mode that notes uncaught exceptions, must find the thread's C++ area made.
+static int catch_inside_the_visitor(const void*, size_t, int, int, const char*, size_t) {
+  CHECK(try_catch(throw_letter<'V'>, "1V"));
+  return 1;
+}
+
+static int throw_noting_it_uncaught(const void*, size_t, int, int, const char*, size_t) {
+  static const __td descriptor = {1, FN(destroy), "1W:0"};
+  __ThrowRecord record;
+  char object = 'W';
+  __Throw2(&record, &descriptor, &object);
+}
+
+TEST(a_walk_on_a_thread_that_has_never_thrown) {
+  static _HeapVisitor* const visitors[] = {catch_inside_the_visitor, throw_noting_it_uncaught};
+  for (static _HeapVisitor* visitor : visitors) {
+    auto walk = [](void*) {
+      try_catch([] { _heap_walk(visitor); }, "1W");
+      CHECK_TRACE(visitor == catch_inside_the_visitor ? "~V" : "~W");
+    };
+    CHECK_EQ(HostWaitThread(_beginthread(walk, nullptr, 0, nullptr)), HOST_OK);
+  }
+}
+
 static int throw_at_the_tenth(const void* a, const void* b) {
   static int comparisons;
   if (++comparisons % 10 == 0) throw_letter<'X'>();
