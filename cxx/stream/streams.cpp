@@ -89,9 +89,12 @@ int ostream::do_opfx() {
     } untied;
     untied.stream = this;
     untied.handler = [](HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
-      ostream* stream = static_cast<Untied*>(record)->stream;
+      ostream*& stream = static_cast<Untied*>(record)->stream;
       bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
-      if (leaving && stream->tie_stream) stream->out_special |= _Tied;
+      if (leaving && stream) {
+        if (stream->tie_stream) stream->out_special |= _Tied;
+        stream = nullptr;  // the clause may destroy the stream before the unwind comes this way
+      }
       return int(HOST_CONTINUE_SEARCH);
     };
     out_special &= ~_Tied;

@@ -162,4 +162,24 @@ TEST(a_tie_whose_flush_is_left) {
   CHECK_TRACE("~X");
 }
 
+// The clause may destroy the stream whose tie's flush it left; the unwind that follows touches it no more.
+TEST(a_stream_destroyed_by_the_clause) {
+  alignas(ostream) static unsigned char place[sizeof(ostream)];
+  static ostream* stream;
+  stream = new (place) ostream(&own_buffer);
+  stream->tie(&tied);
+  tied << 'a';
+  way_out = 1;
+  CHECK(try_catch([] { *stream << 'x'; }, "1X",
+                  [](void*) {
+                    stream->~ostream();
+                    memset(place, 0x55, sizeof place);
+                  }));
+  way_out = 0;
+  size_t changed = 0;
+  for (unsigned char byte : place) changed += byte != 0x55;
+  CHECK_EQ(changed, 0);
+  CHECK_TRACE("~X");
+}
+
 SCENARIO(copying_aborts) { ios copy(cout); }
