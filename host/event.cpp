@@ -78,7 +78,8 @@ HostError attach_shared(HostEventSem handle, bool create) {
 
 // The name lies in a folder that every user may write, so it is drawn at random: one that followed from the
 // process id could be taken by another user before the process came to make it. A name in use, or somebody
-// else's, is passed over; a folder that takes no object at all ends the attempts.
+// else's, is passed over, as often as a bound allows, so that a folder that takes no object at all ends the
+// attempts.
 HostError create_shared(HostEventSem* handle) {
   constexpr int kAttempts = 64;
   HostError error = HOST_ERROR_ALREADY_EXISTS;
