@@ -25,14 +25,42 @@ unsigned deferral_bit(const HostExceptionReport& report) {
   return 0;
 }
 
+// Raises the one of `pending` that wins; the others are discarded.
+void raise_winner(unsigned pending) {
+  for (auto [bit, number, kind] : kDeferrable) {
+    if (!(pending & bit)) continue;
+    HostExceptionReport report = {.number = number, .parameter_count = kind ? 4u : 0u, .parameters = {kind}};
+    HostRaiseException(&report);
+    return;
+  }
+}
+
+// A guarded function that a jump or a C++ exception leaves will never return through the stub. What it held
+// back waits for the nearest older guarded function, if the thread is in one, and is raised now otherwise,
+// as the function is left; the end of the thread drops it.
+void hand_on(Guard* guard, bool thread_ends) {
+  _CrtLocalData* local = _CrtGetLocalData();
+  guard->return_address = nullptr;  // the raise below must pass this record by
+  for (auto* older = guard->previous; older != HOST_END_OF_CHAIN; older = older->previous) {
+    if (older->handler != _lib_xcpt_handler) continue;
+    void*& return_address = *static_cast<Guard*>(older)->return_address;
+    local->deferred_return = return_address;
+    return_address = reinterpret_cast<void*>(reraise_stub);
+    return;
+  }
+  unsigned pending = __atomic_exchange_n(&local->deferred_signals, 0, __ATOMIC_SEQ_CST);
+  if (!thread_ends) raise_winner(pending);
+}
+
 }  // namespace
 
 int _lib_xcpt_handler(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
-  void*& return_address = *static_cast<Guard*>(record)->return_address;
+  auto* guard = static_cast<Guard*>(record);
+  if (!guard->return_address) return HOST_CONTINUE_SEARCH;
+  void*& return_address = *guard->return_address;
   void* stub = reinterpret_cast<void*>(reraise_stub);
   if (report->flags & HOST_REPORT_UNWINDING) {
-    // This frame will never return, and signals left pending would block all later ones.
-    if (return_address == stub) _CrtGetLocalData()->deferred_signals = 0;
+    if (return_address == stub) hand_on(guard, report->flags & HOST_REPORT_EXIT_UNWIND);
     return HOST_CONTINUE_SEARCH;
   }
   unsigned bit = deferral_bit(*report);
@@ -64,12 +92,6 @@ int _lib_xcpt_dispatch(HostExceptionReport* report, HostExceptionRegistration* r
 extern "C" void* _raise_deferred() {
   _CrtLocalData* local = _CrtGetLocalData();
   void* return_address = local->deferred_return;
-  unsigned pending = __atomic_exchange_n(&local->deferred_signals, 0, __ATOMIC_SEQ_CST);
-  for (auto [bit, number, kind] : kDeferrable) {
-    if (!(pending & bit)) continue;
-    HostExceptionReport report = {.number = number, .parameter_count = kind ? 4u : 0u, .parameters = {kind}};
-    HostRaiseException(&report);
-    break;
-  }
+  raise_winner(__atomic_exchange_n(&local->deferred_signals, 0, __ATOMIC_SEQ_CST));
   return return_address;
 }

@@ -211,6 +211,57 @@ TEST(signals_inside_a_guarded_call_arrive_after_it) {
   CHECK(_mheap(block) == heap && _msize(block) == 64);
 }
 
+/* A guarded call that a jump leaves never returns: what it held back arrives as the jump leaves it, or, where
+ * the jump lands inside an older guarded call, as that one returns. */
+static jmp_buf* landing;
+static volatile int calls_in_outer_call;
+
+static void* signal_and_jump(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)size, (void)clean;
+  send_linux_signal(LINUX_KILL);
+  _SysSleep(20);
+  CHECK_EQ(calls, 0);
+  longjmp(*landing, 1);
+}
+
+static void* jump_out_of_a_nested_call(_Heap heap, size_t* size, int* clean) {
+  static jmp_buf inner;
+  _Heap jumping = _ucreate(before_protected_page(256), 256, 0, _HEAP_REGULAR, signal_and_jump, NULL);
+  (void)clean, landing = &inner;
+  _udefault(jumping);
+  if (!setjmp(inner)) malloc(1 << 16);
+  _udefault(heap);
+  calls_in_outer_call = calls;
+  return before_protected_page(*size);
+}
+
+TEST(a_signal_held_back_by_a_call_that_a_jump_leaves_arrives_once) {
+  static void (*const handlers[])(int, int, HostContext*) = {note, note_and_jump};
+  for (volatile size_t i = 0; i < COUNT_OF(handlers); ++i) {
+    _Heap jumping = _ucreate(before_protected_page(256), 256, 0, _HEAP_REGULAR, signal_and_jump, NULL);
+    signal(SIGTERM, HANDLER(handlers[i]));
+    calls = 0, landing = &recovery;
+    _udefault(jumping);
+    if (!setjmp(recovery)) malloc(1 << 16);
+    _udefault(_reg_heap);
+    CHECK(calls == 1 && seen_signal == SIGTERM);
+  }
+
+  _Heap outer = _ucreate(before_protected_page(256), 256, 0, _HEAP_REGULAR, jump_out_of_a_nested_call, NULL);
+  signal(SIGTERM, HANDLER(note));
+  calls = 0;
+  _udefault(outer);
+  void* block = malloc(64);
+  _udefault(_reg_heap);
+  CHECK(calls_in_outer_call == 0 && calls == 1 && _mheap(block) == outer);
+
+  signal(SIGTERM, HANDLER(note));
+  free(malloc(24));
+  send_linux_signal(LINUX_KILL);
+  _SysSleep(20);
+  CHECK_EQ(calls, 2);
+}
+
 static void rearm(int number) { ++calls, signal(number, rearm); }
 
 static void pester(void* done) {
