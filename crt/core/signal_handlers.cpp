@@ -40,9 +40,11 @@ HostExceptionHandler* acknowledger(int number) {
 
 bool _call_signal_handler(int number, int subcode, bool from_exception, HostContext* context) {
   _SignalHandler* slot = handler_slot(number);
-  _SignalHandler handler = slot ? *slot : SIG_DFL;
-  if (handler == SIG_DFL || handler == SIG_IGN) return handler == SIG_IGN;
-  *slot = SIG_DFL;
+  _SignalHandler handler = slot ? __atomic_load_n(slot, __ATOMIC_RELAXED) : SIG_DFL;
+  // A process-wide slot may meanwhile take another thread's handler, which a plain reset would wipe out.
+  do {
+    if (handler == SIG_DFL || handler == SIG_IGN) return handler == SIG_IGN;
+  } while (!__atomic_compare_exchange_n(slot, &handler, SIG_DFL, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED));
 
   // The caller removes the arguments, so a handler may declare fewer than these.
   auto call = reinterpret_cast<void (*)(int, int, HostContext*)>(reinterpret_cast<void (*)()>(handler));

@@ -284,6 +284,43 @@ TEST(no_signal_is_lost_in_a_stream_of_guarded_calls) {
   }
 }
 
+/* Each call of a process-wide handler takes the slot back to SIG_DFL. Another thread that meanwhile installs
+ * one must keep it: a reset that wiped it out would let the next signal end the process. Each installation is
+ * either called once, given back by a later signal call, or left in the slot at the end. */
+static volatile int installed[2], handled[2], given_back[3], installing;
+static void handle_first(int number) { (void)number, ++handled[0]; }
+static void handle_second(int number) { (void)number, ++handled[1]; }
+static const _SignalHandler alternate[2] = {handle_first, handle_second};
+
+static int handler_index(_SignalHandler handler) {
+  return handler == alternate[0] ? 0 : handler == alternate[1] ? 1 : 2;
+}
+
+static void install_alternately(void* unused) {
+  (void)unused;
+  for (int i = 0; installing; ++i) {
+    __atomic_add_fetch(&given_back[handler_index(signal(SIGINT, alternate[i & 1]))], 1, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&installed[i & 1], 1, __ATOMIC_SEQ_CST);
+  }
+}
+
+static int installations(void) { return installed[0] + installed[1]; }
+
+TEST(a_handler_that_another_thread_installs_meanwhile_is_kept) {
+  signal(SIGINT, SIG_IGN);
+  installing = 1;
+  int thread = _beginthread(install_alternately, NULL, 0, NULL);
+  for (int i = 0; i < 1000000; ++i) {
+    int before = installations();
+    while (installations() < before + 2) continue;  // the second one began after the last call
+    raise(SIGINT);
+  }
+  installing = 0;
+  _SysWaitThread(thread);
+  int left = handler_index(signal(SIGINT, SIG_DFL));
+  for (int k = 0; k < 2; ++k) CHECK_EQ(installed[k], handled[k] + given_back[k] + (left == k));
+}
+
 enum { kOwnException = 0x12345 };
 
 static int take_own(HostExceptionReport* report, HostExceptionRegistration* record, HostContext* context,
