@@ -23,15 +23,22 @@ STATIC_RECORD ring_record = {nullptr, set_up_ring, kFormatBufferPriority};
 
 bool is_width(int width) { return width >= 1 && width <= kWidest; }
 
-void make_room(int size) {
-  if (format_end - format_next < size) format_next = format_buffer;
+// The position of the next slot, at the start of the ring when fewer than `room` bytes are left. Threads
+// share the ring without a lock, so each reads the position once: two slots may then overlap, but each lies
+// inside the ring.
+char* next_slot(int room) {
+  char* slot = __atomic_load_n(&format_next, __ATOMIC_RELAXED);
+  return format_end - slot < room ? format_buffer : slot;
+}
+
+char* take_slot(char* slot, int size) {
+  __atomic_store_n(&format_next, slot + size, __ATOMIC_RELAXED);
+  return slot;
 }
 
 // `width` blanks and a terminator, in a slot of `size` bytes.
 char* blank_field(int width, int size) {
-  make_room(size);
-  char* field = format_next;
-  format_next += size;
+  char* field = take_slot(next_slot(size), size);
   memset(field, ' ', width);
   field[width] = '\0';
   return field;
@@ -81,12 +88,10 @@ const char* form(const char* format, ...) {
   int length = __format_bounded(text, sizeof text, format, arguments);
   va_end(arguments);
 
-  make_room(kWidest);
-  if (length < 0 || length + 1 > format_end - format_next) {
+  char* slot = next_slot(kWidest);
+  if (length < 0 || length + 1 > format_end - slot) {
     _PrintErrMsg(kOverflowMessage, nullptr, 0);
     abort();
   }
-  char* result = format_next;
-  format_next += length + 1;
-  return static_cast<char*>(memcpy(result, text, length + 1));
+  return static_cast<char*>(memcpy(take_slot(slot, length + 1), text, length + 1));
 }

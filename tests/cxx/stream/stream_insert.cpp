@@ -1,5 +1,7 @@
 #include <limits.h>
 #include <math.h>
+#include <process.h>
+#include <qel/sys.h>
 #include <stream.h>
 #include <string.h>
 #include <strstream.h>
@@ -85,6 +87,22 @@ TEST(older_functions) {
   for (int i = 0; i < 50; ++i) CHECK_EQ(strlen(form("%200s", str("x", 1 + i * 3))), 200);
   static char huge[3000];
   CHECK_EQ(strlen(str(static_cast<char*>(memset(huge, 'x', sizeof huge - 1)))), 1023);
+}
+
+// Threads share the ring, so one may overwrite another's text; but every slot stays inside the ring, and a
+// short text always finds room.
+TEST(older_functions_from_threads) {
+  constexpr int kThreads = 8;
+  auto fill = [](void*) {
+    for (int i = 0; i < 500000; ++i) {
+      dec(i, 250);
+      form("%d", i);
+    }
+  };
+  int ids[kThreads];
+  for (int& id : ids) id = _beginthread(fill, nullptr, 65536, nullptr);
+  for (int id : ids) CHECK(id != -1 && _SysWaitThread(id) == HOST_OK);
+  CHECK_PRINTS(dec(7, 2) << form("%s", "ring"), " 7ring");
 }
 
 SCENARIO(form_overflow) { form("%5000000d", 1); }
