@@ -153,16 +153,19 @@ streambuf* filebuf::setbuf(char* area, int size) {
   return this;
 }
 
-// After a failure exactly what did not reach the file is left waiting.
+// After a failure exactly what did not reach the file is left waiting. The end of the process flushes the
+// buffer from another thread, so it must not stop this one between a write and the record of what it took.
 bool filebuf::__write_waiting() {
   int count = pptr() ? pptr() - base() : 0;
   if (count == 0) return true;
   unsigned taken;
+  HostEnterMustComplete();
   bool complete = __write_resumable(handle, base(), count, &taken, &cr_written) >= 0;
   __count_transfer(complete ? count : -1);
   memmove(base(), base() + taken, count - taken);
   setp(base(), ebuf());
   pbump(count - taken);
+  HostExitMustComplete();
   return complete;
 }
 

@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <fstream.h>
 #include <io.h>
 #include <new.h>
+#include <process.h>
 #include <qel/host.h>
+#include <qel/sys.h>
 #include <stdio.h>
 #include <stdiostream.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "check.h"
 
@@ -230,4 +235,38 @@ TEST(over_a_c_text_stream_with_bare_line_feeds) {
     CHECK(stream >> word && strcmp(word, "four") == 0);
   }
   fclose(file);
+}
+
+// A thread writes numbered lines to cout, flushing each or not, while the program ends.
+SCENARIO(writer_at_the_end) {
+  _dup2(_open("written", O_WRONLY | O_CREAT | O_TRUNC | O_TEXT, S_IREAD | S_IWRITE), 1);
+  static volatile bool started;
+  auto write_lines = [](void* flushing) {
+    for (long line = 0;; ++line) {
+      cout << line;
+      flushing ? cout << endl : cout << '\n';
+      started = true;
+    }
+  };
+  _beginthread(write_lines, nullptr, 65536, strcmp(test_arguments[2], "endl") == 0 ? &disk_space : nullptr);
+  while (!started) _SysSleep(1);
+  _SysSleep(5);
+  exit(0);
+}
+
+// The end of the process may stop the writer anywhere, but what reached the file must not go out again.
+TEST(exit_while_a_thread_writes) {
+  static const char* const flushings[] = {"endl", "newline"};
+  for (const char* flushing : flushings)
+    for (int round = 0; round < 4; ++round) {
+      if (!CHECK_EQ(
+              _spawnl(P_WAIT, test_arguments[0], test_arguments[0], "writer_at_the_end", flushing, NULL), 0))
+        return;
+      const char* text = read_file("written", 0);
+      long line = 0;
+      for (char* end; *text; text = end + 2, ++line)
+        if (strtol(text, &end, 10) != line || strncmp(end, "\r\n", 2) != 0) break;
+      // Only the last line may be cut short.
+      if (!CHECK(!strchr(text, '\n'))) CHECK_EQ(strtol(text, nullptr, 10), line);
+    }
 }
