@@ -2,7 +2,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "locale/current.h"
 #include "time/calendar.h"
 #include "time/formats.h"
 #include "time/methods.h"
@@ -201,8 +200,9 @@ class Formatter {
 
 }  // namespace
 
+// The zone is only read: the caller took it before the call, and storing it back as the current one would
+// undo a switch of the time zone that another thread made meanwhile.
 size_t __C_strftime(const TimeObject* names, const TodObject* zone, char* buffer, size_t size,
                     const char* format, const tm* time) {
-  current_locale.tod = zone;
   return Formatter(*names, *zone, *time, 0).__strftime_core(buffer, size, format);
 }

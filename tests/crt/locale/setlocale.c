@@ -196,6 +196,35 @@ TEST(readers_during_a_switch) {
   CHECK_STR(setlocale(LC_CTYPE, NULL), "C");
 }
 
+static volatile unsigned formatted;
+
+static void format_zone_names(void* unused) {
+  struct tm time = {0};
+  char name[16];
+  (void)unused;
+  for (; switching; ++formatted) strftime(name, sizeof name, "%Z", &time);
+}
+
+/* A format that began before a switch of the time zone does not bring the old zone back after it. */
+TEST(a_format_keeps_the_zone_of_a_later_switch) {
+  enum { kSwitches = 2000, kLater = 4 };
+  struct tm time = {0};
+  char name[16];
+  int restored = 0;
+  switching = 1;
+  int thread = _beginthread(format_zone_names, NULL, 65536, NULL);
+  for (int i = 0; i < kSwitches; ++i) {
+    setlocale(LC_TOD, "xx_SB");
+    setlocale(LC_TOD, "C");
+    for (unsigned from = formatted; formatted - from < kLater;) continue;
+    strftime(name, sizeof name, "%Z", &time);
+    restored += strcmp(name, "   ") != 0;
+  }
+  switching = 0;
+  _SysWaitThread(thread);
+  CHECK_EQ(restored, 0);
+}
+
 /* A module in the current directory is code that the program never asked for, unless LOCPATH names it. */
 TEST(the_current_directory_only_where_locpath_names_it) {
   enum { kMakeDirectory = 39, kLink = 83 };
