@@ -103,7 +103,9 @@ constexpr CharacterTransform kTransforms[] = {{"toupper", to_upper}, {"tolower",
 
 int is_of_class(const CtypeObject*, wint_t c, wctype_t mask) {
   if (mask <= 0x8000 || c > 0xFF) return wide_classes(c) & mask;
-  return _ctype_cmask && c >= 0 ? _ctype_cmask[c] & mask >> 16 : 0;
+  // Read once: a switch of LC_CTYPE in another thread may clear it.
+  const auto* classes = __atomic_load_n(&_ctype_cmask, __ATOMIC_RELAXED);
+  return classes && c >= 0 ? classes[c] & mask >> 16 : 0;
 }
 
 template <class Entry>
