@@ -49,9 +49,10 @@ int traverse(_Heap heap, unsigned fill, _HeapVisitor* visitor) {
 
   // The thread's record comes from the run-time heap, which the walk may hold while the visitor runs; made
   // there, the visitor's first use of errno, or of a C++ exception, would wait for ever. So would the C++
-  // library's area of the thread, which a try block of the visitor's needs: a visit of that heap makes it.
+  // library's area of the thread, which a try block of the visitor's needs: a visit of that heap makes it,
+  // once a check has found the heap sound, for the damage that the walk is to report would fault there.
   _CrtLocalData* local = _CrtGetLocalData();
-  if (visitor && heap == _reg_heap && !local->cppstore) {
+  if (visitor && heap == _reg_heap && !local->cppstore && _uheapchk(heap) == _HEAPOK) {
     int error = local->error;
     local->cppstore = _ucalloc(_reg_heap, 1, sizeof(__ThreadArea));
     local->error = error;

@@ -434,3 +434,25 @@ SCENARIO(share_a_heap) {
     CHECK_EQ(stats(shared->heap).allocations, 40000);
   CHECK_EQ(_uclose(shared->heap), 0);
 }
+
+/* A thread's first walk of the run-time heap makes its C++ area there: the damage that the walk is to report
+   must not bring down the allocation that comes first. A process of its own, whose heap no test has used. */
+static int walk_on(const void* address, size_t size, int entry, int status, const char* file, size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  return 0;
+}
+
+SCENARIO(a_first_walk_reports_damage) {
+  char* freed = malloc(5000);
+  char* neighbour = malloc(100);
+  unsigned char saved[32];
+  free(freed);
+  memcpy(saved, freed - 16, sizeof saved);
+  memset(freed - 16, 0x77, sizeof saved);
+  int checked = _heapchk(), walked = _heap_walk(walk_on);
+  memcpy(freed - 16, saved, sizeof saved);
+  CHECK(checked != _HEAPOK);
+  CHECK_EQ(walked, checked);
+  CHECK_EQ(_heapchk(), _HEAPOK);
+  free(neighbour);
+}
