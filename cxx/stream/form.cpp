@@ -31,14 +31,14 @@ char* next_slot(int room) {
   return format_end - slot < room ? format_buffer : slot;
 }
 
-char* take_slot(char* slot, int size) {
+char* claim_slot(char* slot, int size) {
   __atomic_store_n(&format_next, slot + size, __ATOMIC_RELAXED);
   return slot;
 }
 
 // `width` blanks and a terminator, in a slot of `size` bytes.
 char* blank_field(int width, int size) {
-  char* field = take_slot(next_slot(size), size);
+  char* field = claim_slot(next_slot(size), size);
   memset(field, ' ', width);
   field[width] = '\0';
   return field;
@@ -93,5 +93,5 @@ const char* form(const char* format, ...) {
     _PrintErrMsg(kOverflowMessage, nullptr, 0);
     abort();
   }
-  return static_cast<char*>(memcpy(take_slot(slot, length + 1), text, length + 1));
+  return static_cast<char*>(memcpy(claim_slot(slot, length + 1), text, length + 1));
 }
