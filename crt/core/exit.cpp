@@ -7,6 +7,7 @@
 #include "core/anchor.h"
 #include "core/guard.h"
 #include "core/lock.h"
+#include "memory/heap.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ extern "C" void __run_exit_list(_CrtExitList* list) {
   ExitFunction* entries = list->entries;
   list->count = -1;
   list->entries = nullptr;
-  free(entries);
+  // Ended from a callback that holds the array's heap, the thread cannot give it back: it goes with the
+  // process.
+  if (entries && !HeldHeapExit::held_here(entries)) free(entries);
 }
 
 namespace {

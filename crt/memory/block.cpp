@@ -26,6 +26,13 @@ int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistrati
   return HOST_CONTINUE_SEARCH;
 }
 
+bool HeldHeapExit::held_here(const void* block) {
+  _Heap heap = Block(block).heap();
+  for (auto* record = HostThread.chain; record != HOST_END_OF_CHAIN; record = record->previous)
+    if (record->handler == on_unwind && static_cast<HeldHeapExit*>(record)->heap_ == heap) return true;
+  return false;
+}
+
 namespace {
 
 void* get_more(_HeapControl* heap, size_t& size, int& clean, bool counted) {

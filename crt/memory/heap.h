@@ -240,6 +240,10 @@ class HeldHeapExit : public HandlerFrame {
   HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr, bool locked = true)
       : HandlerFrame(on_unwind), heap_(heap), walking_(walking), counted_(counted), locked_(locked) {}
 
+  // Whether the calling thread holds the heap of `block` while it runs a callback: a visitor that it calls
+  // may end the process, and the heap stays held to the end.
+  static bool held_here(const void* block);
+
  private:
   static HostExceptionHandler on_unwind;
 

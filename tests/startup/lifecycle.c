@@ -166,6 +166,36 @@ SCENARIO(unhandled_signal_in_an_exit_function_of_the_library) {
   exit(6);
 }
 
+/* A callback that ends the process with a heap held, as a heap walk's visitor: the heap stays held to the
+   end, which still runs the exit lists and flushes the streams. */
+static int exit_from_the_walk(const void* address, size_t size, int entry, int status, const char* file,
+                              size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  exit(6);
+}
+
+SCENARIO(exit_in_a_heap_walk) {
+  _atexit(say_library, NULL), atexit(say_first);
+  printf(" flushed");
+  CHECK(malloc(16) != NULL);
+  _heap_walk(exit_from_the_walk);
+}
+
+/* The same from a get-more function of the default heap, whose memory the exit list has too. */
+static void* exit_for_more(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)size, (void)clean;
+  exit(6);
+}
+
+SCENARIO(exit_in_a_get_more_function) {
+  static char memory[16384];
+  _Heap heap = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, exit_for_more, NULL);
+  CHECK(heap && _uopen(heap) == 0 && _udefault(heap));
+  _atexit(say_library, NULL), atexit(say_first);
+  printf(" flushed");
+  for (;;) CHECK(malloc(4000) != NULL);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 
