@@ -72,10 +72,12 @@ extern "C" void* _ucalloc(_Heap heap, size_t count, size_t size) {
   if (__builtin_mul_overflow(count, size, &size)) return nullptr;
   auto* address = static_cast<char*>(_umalloc(heap, size));
   if (!address) return nullptr;
+  // A slot's usable size follows from the heap's pools, which another thread's _upool may change meanwhile.
   // A general block's first byte is where the free block had its marker.
-  if (_HeapPool* page = Block(address).page())
-    size = pool_usable_size(page);
-  else if (size > kBlockUnit && *address == kCleanMarker)
+  if (_HeapPool* page = Block(address).page()) {
+    ScopedLock lock(heap->lock, "calloc", 77);
+    if (lock) size = pool_usable_size(page);
+  } else if (size > kBlockUnit && *address == kCleanMarker)
     size = 1;
   fill_bytes(address, 0, size);
   return address;
