@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <math.h>
 #include <process.h>
+#include <qel/debugger.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
 #include <setjmp.h>
@@ -175,6 +176,15 @@ static int exit_from_the_walk(const void* address, size_t size, int entry, int s
 }
 
 SCENARIO(exit_in_a_heap_walk) {
+  _atexit(say_library, NULL), atexit(say_first);
+  printf(" flushed");
+  CHECK(malloc(16) != NULL);
+  _heap_walk(exit_from_the_walk);
+}
+
+/* With the debug layer behind free, whose checks want the heap that the visitor holds. */
+SCENARIO(exit_in_a_heap_walk_with_the_debug_layer) {
+  _DEBUG_ENTRIES->set_heap_debug(1);
   _atexit(say_library, NULL), atexit(say_first);
   printf(" flushed");
   CHECK(malloc(16) != NULL);
