@@ -1,6 +1,7 @@
 // Handler records on the library's own frames.
 #pragma once
 
+#include <qel/cxx.h>
 #include <qel/host.h>
 #include <setjmp.h>
 
@@ -18,6 +19,13 @@ class HandlerFrame : public HostExceptionRegistration {
 };
 
 HostExceptionHandler _lib_xcpt_handler, _lib_xcpt_dispatch;
+
+// Whether `report` leaves the frame of the record that it reaches for good: as the frame is unwound, or as a
+// C++ exception's search passes, since the clause that catches it runs before the unwind and never resumes
+// the frame. A record that gives back what its frame holds does so then, once.
+inline bool leaves_for_good(const HostExceptionReport& report) {
+  return report.flags & HOST_REPORT_UNWINDING || report.number == __CppExceptionNumber;
+}
 
 // Holds back Ctrl-C, Ctrl-Break, kill and asynchronous termination until the function that declares it
 // returns. Declare it first, so that it outlives the function's locks. The handler works by replacing that

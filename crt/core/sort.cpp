@@ -1,7 +1,6 @@
 // qsort: quicksort with a pseudo-random pivot and a hole partition, and insertion sort for short ranges.
 // Every scan is bounded by position alone, so a comparison that contradicts itself cannot lead it astray.
 #include <qel/compiler.h>
-#include <qel/cxx.h>
 #include <stdlib.h>
 
 #include "core/error.h"
@@ -142,11 +141,10 @@ struct Interruption : HandlerFrame {
 
   static int on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
     auto* sort = static_cast<Interruption*>(record);
-    bool unwinding = report->flags & HOST_REPORT_UNWINDING;
-    if (!unwinding && report->number != __CppExceptionNumber) return HOST_CONTINUE_SEARCH;
+    if (!leaves_for_good(*report)) return HOST_CONTINUE_SEARCH;
     if (sort->hole) __builtin_memcpy(sort->hole, sort->held, sort->size);
     sort->hole = nullptr;
-    if (unwinding && sort->owned) free(sort->held);
+    if (report->flags & HOST_REPORT_UNWINDING && sort->owned) free(sort->held);
     return HOST_CONTINUE_SEARCH;
   }
 

@@ -1,7 +1,6 @@
 // Switching the locale. A switch is prepared aside and installed only once every module has loaded, so one
 // that fails leaves nothing to undo.
 #include <ctype.h>
-#include <qel/cxx.h>
 #include <qel/sys.h>
 #include <stdlib.h>
 #include <time.h>
@@ -275,8 +274,7 @@ struct ModulesMayLeave : HandlerFrame {
 
   static int on_leaving(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*, void*) {
     auto* frame = static_cast<ModulesMayLeave*>(record);
-    bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
-    if (leaving && frame->holding) {
+    if (leaves_for_good(*report) && frame->holding) {
       frame->holding = false;
       release_slot(__locale_sem);
       HostExitMustComplete();

@@ -1,6 +1,5 @@
 // General blocks: the engine's functions, and resizing.
 #include <qel/compiler.h>
-#include <qel/cxx.h>
 
 #include "memory/block.h"
 
@@ -11,8 +10,7 @@ using namespace general_block;
 int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistration* record, HostContext*,
                             void*) {
   auto* exit = static_cast<HeldHeapExit*>(record);
-  bool leaving = report->flags & HOST_REPORT_UNWINDING || report->number == __CppExceptionNumber;
-  if (leaving && exit->heap_) {
+  if (leaves_for_good(*report) && exit->heap_) {
     if (exit->walking_) exit->walking_->release();
     _HeapControl* heap = exit->heap_;
     heap->internal = false;
