@@ -87,6 +87,23 @@ void give_back_address_space(void) {
   while (taken_count) --taken_count, give_back(taken[taken_count].address, taken[taken_count].size);
 }
 
+static void* heap_blocks[4096];
+static size_t heap_block_count;
+
+void fill_the_heap(void) {
+  take_address_space(0);
+  for (size_t size = 1 << 16; size && heap_block_count < COUNT_OF(heap_blocks);)
+    if (!(heap_blocks[heap_block_count] = malloc(size)))
+      size /= 2;
+    else
+      ++heap_block_count;
+}
+
+void empty_the_heap(void) {
+  while (heap_block_count) free(heap_blocks[--heap_block_count]);
+  give_back_address_space();
+}
+
 /* The system's library, as the process has mapped it. */
 static const char* system_library(void) {
   static char maps[1 << 16], *path;

@@ -45,6 +45,9 @@ void* before_protected_page(size_t size);
  * `room` bytes (0 for none), which stay free in one piece. */
 void take_address_space(size_t room);
 void give_back_address_space(void);
+/* Takes the address space and then all that malloc can give, until empty_the_heap. */
+void fill_the_heap(void);
+void empty_the_heap(void);
 /* Takes the address space and then all that the system's library can allocate, on which the host does its
  * work, until feed_system_library. */
 void starve_system_library(void);

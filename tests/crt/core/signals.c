@@ -40,19 +40,11 @@ static void count(int number) { (void)number, ++user_signals; }
 
 /* A thread's handlers of its own signals go in a table that it gets at its first signal call. */
 static void set_a_handler_in_a_full_heap(void* unused) {
-  static void* held[4096];
-  size_t count_held = 0;
   (void)unused, errno = 0;  // the thread's record
-  take_address_space(0);
-  for (size_t size = 1 << 16; size && count_held < COUNT_OF(held);)
-    if (!(held[count_held] = malloc(size)))
-      size /= 2;
-    else
-      ++count_held;
+  fill_the_heap();
   _SignalHandler previous = signal(SIGUSR1, count);
   int error = errno;
-  while (count_held) free(held[--count_held]);
-  give_back_address_space();
+  empty_the_heap();
   CHECK(previous == SIG_ERR && error == ENOMEM);
   CHECK(signal(SIGUSR1, count) == SIG_DFL && raise(SIGUSR1) == 0 && user_signals == 1);
 }

@@ -66,18 +66,10 @@ TEST(a_thread_that_could_not_report_an_overflow_is_not_started) {
 
 /* The record that hands the thread its function comes from the run-time heap. */
 TEST(a_thread_that_the_heap_has_no_room_for_is_not_started) {
-  static void* held[4096];
-  size_t count = 0;
-  take_address_space(0);
-  for (size_t size = 1 << 16; size && count < COUNT_OF(held);)
-    if (!(held[count] = malloc(size)))
-      size /= 2;
-    else
-      ++count;
+  fill_the_heap();
   int thread = _beginthread(do_nothing, NULL, 4096, NULL);
   int error = errno, host_error = _doserrno;
-  while (count) free(held[--count]);
-  give_back_address_space();
+  empty_the_heap();
   CHECK(thread == -1 && error == ERT_HOSTERR && host_error == HOST_ERROR_NO_MEMORY);
   CHECK(_SysWaitThread(_beginthread(do_nothing, NULL, 4096, NULL)) == 0);
 }
