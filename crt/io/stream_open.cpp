@@ -241,7 +241,16 @@ bool reopen_as(const char* name, _StreamMode mode, FILE* stream) {
   if (!name && stream->flags & kStaticStream) return change_mode(stream, mode);
   if (!name || !*name) return fail(ERT_BADNAME, false);
   if (mode.kind != stream->kind) return fail(ERT_BADMODE, false);
-  return reopen(name, mode, stream->flags & kTemporaryStream, stream);
+  if (!(stream->flags & kTemporaryStream)) return reopen(name, mode, false, stream);
+  // The temporary file is the one to be opened again: it is written out and kept for that, and goes when the
+  // stream that has it is done with it.
+  stream->flags &= ~kTemporaryStream;
+  if (!reopen(name, mode, false, stream)) {
+    _SysForceDelete(stream->file_name);
+    return false;
+  }
+  stream->flags |= kTemporaryStream;
+  return true;
 }
 
 }  // namespace

@@ -340,6 +340,25 @@ TEST(temporary_files_go_when_closed) {
   CHECK_EQ(fclose(ordinary), 0);
 }
 
+/* Reopened without a name, a temporary file is the same file, data and all, and it goes at the close. */
+TEST(a_temporary_file_reopened_keeps_its_data) {
+  static const char* const cases[][2] = {{"rb", "data"}, {"r+", "data"}, {"a+b", "data"}, {"w+", ""}};
+  _mkdir("kept_for_reopening");
+  _putenv("TMP=kept_for_reopening");
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    char text[8] = "";
+    FILE* stream = tmpfile();
+    CHECK(fputs("data", stream) == 4 && freopen("", cases[i][0], stream) == stream);
+    CHECK(fseek(stream, 0, SEEK_SET) == 0 && fread(text, 1, sizeof text, stream) == strlen(cases[i][1]));
+    if (!CHECK_STR(text, cases[i][1])) say(cases[i][0]);
+    CHECK_EQ(_rmdir("kept_for_reopening"), -1);
+    CHECK_EQ(fclose(stream), 0);
+    CHECK_EQ(_rmdir("kept_for_reopening"), 0);
+    _mkdir("kept_for_reopening");
+  }
+  CHECK_EQ(_rmdir("kept_for_reopening"), 0);
+}
+
 TEST(a_temporary_file_is_closed_to_other_users) {
   enum { kUmask = 60, kFstat64 = 197, kModeWord = 4 };
   unsigned status[24];
