@@ -177,6 +177,8 @@ bool _fdopen_core(int handle, const _StreamMode& mode, FILE* stream) {
 bool change_mode(FILE* stream, const _StreamMode& mode) {
   if (mode.kind == StreamKind::kMemory || mode.access != stream->mode) return fail(ERT_BADMODE, false);
   if (stream->is_buffered() && stream->is_writing() && _flush_stream(stream)) return false;
+  // What has been read ahead is the new mode's to read.
+  if (stream->is_reading() && !give_back_input(stream)) return false;
   _DDOptions options;
   if (!give_buffer(stream, options, mode)) return false;
   discard_input(stream);

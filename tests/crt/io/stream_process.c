@@ -1,4 +1,5 @@
 /* The standard streams, threads, and the end of the process. */
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <qel/runtime.h>
@@ -60,6 +61,25 @@ SCENARIO(made_binary) {
   _CRT_init();
   _CRT_term();
   CHECK_EQ(_tell(1) - start, strlen("text\r\nbinary\n"));
+}
+
+/* Standard input from a file, read in text mode and then in binary. */
+SCENARIO(switched_to_binary) {
+  char rest[16];
+  CHECK_EQ(getchar(), 'o');
+  CHECK(freopen("", "rb", stdin) == stdin);
+  CHECK_EQ(fread(rest, 1, sizeof rest, stdin), 9);
+  CHECK(memcmp(rest, "ne\r\ntwo\r\n", 9) == 0);
+}
+
+TEST(a_switch_of_mode_keeps_the_input_read_ahead) {
+  int original = _dup(0), input;
+  write_file("input", "one\r\ntwo\r\n", 10);
+  _dup2(input = _open("input", O_RDONLY | O_BINARY), 0);
+  _close(input);
+  CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], test_arguments[0], "switched_to_binary", NULL), 0);
+  _dup2(original, 0);
+  _close(original);
 }
 
 SCENARIO(closed) {
