@@ -11,21 +11,27 @@ int result_of_change(HostError error) {
   return error ? fail(error == HOST_ERROR_PATH_NOT_FOUND ? ERT_NOENT : ERT_ACCESS, -1) : 0;
 }
 
+constexpr ErrorMapping kDirectoryErrors[] = {{HOST_ERROR_BUFFER_OVERFLOW, ERANGE}};
+
 char* store_directory(unsigned drive, char* buffer, unsigned size) {
-  static constexpr ErrorMapping kErrors[] = {{HOST_ERROR_BUFFER_OVERFLOW, ERANGE}};
   HostError error = get_drive_directory(drive, buffer, &size);
-  return error ? fail_host(error, kErrors, nullptr) : buffer;
+  return error ? fail_host(error, kDirectoryErrors, nullptr) : buffer;
 }
 
+// Another thread may change to a longer directory between the measure and the fill; the fill then gives the
+// new length, and the buffer is made again.
 char* allocate_directory(unsigned drive, unsigned least_size) {
   unsigned size = 0;
   get_drive_directory(drive, nullptr, &size);  // any other failure than "too small" comes again below
-  size = max(max(size, least_size), 1u);
-  char* buffer = static_cast<char*>(malloc(size));
-  if (!buffer) return fail(ERT_NOMEM, nullptr);
-  if (store_directory(drive, buffer, size)) return buffer;
-  free(buffer);
-  return nullptr;
+  for (;;) {
+    size = max(max(size, least_size), 1u);
+    char* buffer = static_cast<char*>(malloc(size));
+    if (!buffer) return fail(ERT_NOMEM, nullptr);
+    HostError error = get_drive_directory(drive, buffer, &size);
+    if (!error) return buffer;
+    free(buffer);
+    if (error != HOST_ERROR_BUFFER_OVERFLOW) return fail_host(error, kDirectoryErrors, nullptr);
+  }
 }
 
 }  // namespace

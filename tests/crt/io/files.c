@@ -175,6 +175,33 @@ TEST(directories) {
   CHECK_FAILS(_getdcwd(4, NULL, 0), NULL, ERT_HOSTERR);
 }
 
+static volatile int moving;
+static char home_directory[_MAX_PATH], deep_directory[_MAX_PATH];
+
+static void move_back_and_forth(void* unused) {
+  (void)unused;
+  for (int deep = 0; moving; deep = !deep) _chdir(deep ? deep_directory : home_directory);
+}
+
+/* The directory may grow between the measure of its text and the fill, as another thread changes it. */
+TEST(a_new_buffer_holds_a_directory_that_another_thread_changes) {
+  _getcwd(home_directory, sizeof home_directory);
+  strcat(strcpy(deep_directory, home_directory), "\a_name_that_makes_the_text_of_the_directory_much_longer");
+  CHECK_EQ(_mkdir(deep_directory), 0);
+  moving = 1;
+  unsigned mover = _beginthread(move_back_and_forth, NULL, 65536, NULL);
+  int wrong = 0;
+  for (unsigned start = _SysGetTickCount(); _SysGetTickCount() - start < 300;) {
+    char* directory = _getcwd(NULL, 0);
+    wrong += !directory || (strcmp(directory, home_directory) && strcmp(directory, deep_directory));
+    free(directory);
+  }
+  moving = 0;
+  _SysWaitThread(mover);
+  CHECK_EQ(wrong, 0);
+  CHECK(_chdir(home_directory) == 0 && _rmdir(deep_directory) == 0);
+}
+
 SCENARIO(drives) {
   char buffer[_MAX_PATH], home[_MAX_PATH];
   _getcwd(home, sizeof home);
