@@ -6,7 +6,34 @@
 
 _CrtExitList own_exit_list;
 
-extern "C" int atexit(void (*function)()) { return _atexit(function, &own_exit_list); }
+namespace {
+
+unsigned running_thread;  // holds the list's lock while it runs the list; 0 before and after
+
+}  // namespace
+
+// The thread that runs the list may still add to it: it lets the lock go for that. Its list stands still
+// meanwhile, between two of its functions.
+extern "C" int atexit(void (*function)()) {
+  if (running_thread != HostThread.id) return _atexit(function, &own_exit_list);
+  _SemRelease(&own_exit_list.lock);
+  int refused = _atexit(function, &own_exit_list);
+  _SemRequest(&own_exit_list.lock, HOST_WAIT_FOREVER);
+  return refused;
+}
+
+// Other threads go on while exit runs the list, and may add to it: they wait for the end of the run, and are
+// then refused. An exit function that calls exit goes on with the list that it is running.
+void run_own_exit_list() {
+  unsigned self = HostThread.id;
+  if (running_thread != self) {
+    _SemRequest(&own_exit_list.lock, HOST_WAIT_FOREVER);
+    running_thread = self;
+  }
+  __run_exit_list(&own_exit_list);
+  running_thread = 0;
+  _SemRelease(&own_exit_list.lock);
+}
 
 namespace {
 
@@ -44,10 +71,14 @@ struct Destruction {
 
 Destruction* newest;
 
+// Each call destroys one object: those whose entry the list refused have none, and are passed over.
 void destroy_newest() {
-  Destruction due = *newest;
-  free(newest);
-  newest = due.older;
+  Destruction due;
+  do {
+    due = *newest;
+    free(newest);
+    newest = due.older;
+  } while (!due.destructor);
   due.destructor(due.object);
 }
 
@@ -55,15 +86,16 @@ void destroy_newest() {
 
 void* __dso_handle;
 
+// The object waits on the stack before its entry is on the list, which a thread that runs the list may call
+// at once.
 extern "C" int __cxa_atexit(void (*destructor)(void*), void* object, void*) {
   auto* entry = static_cast<Destruction*>(malloc(sizeof(Destruction)));
-  if (!entry || atexit(destroy_newest)) {
-    free(entry);
-    return -1;
-  }
+  if (!entry) return -1;
   *entry = {destructor, object, newest};
   while (
       !__atomic_compare_exchange_n(&newest, &entry->older, entry, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
     continue;
-  return 0;
+  if (!atexit(destroy_newest)) return 0;
+  __atomic_store_n(&entry->destructor, nullptr, __ATOMIC_RELEASE);
+  return -1;
 }

@@ -6,6 +6,9 @@
 
 extern _CrtExitList own_exit_list asm("__qel_exit_list");
 
+// Runs the exit list while other threads may still add to it; exit calls it.
+void run_own_exit_list() asm("__qel_run_own_exit_list");
+
 // Runs the exit list, then whatever else the start-up object wants done before the libraries are detached.
 void finish() asm("__qel_finish");
 

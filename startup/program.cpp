@@ -27,7 +27,7 @@ void program_exit(int code) {
 
 void finish() {
   static Function* destructor = __fini_array_end;  // one of them may call exit
-  __run_exit_list(&own_exit_list);
+  run_own_exit_list();
   while (destructor != __fini_array_start) (*--destructor)();
 }
 

@@ -283,6 +283,40 @@ TEST(exit_from_many_threads_at_once) {
   }
 }
 
+static int exit_functions_run, registrations, compare_at_the_end;
+
+static void count_a_run(void) { ++exit_functions_run; }
+
+static void register_for_ever(void* unused) {
+  (void)unused;
+  for (;;)
+    if (atexit(count_a_run) == 0) __atomic_add_fetch(&registrations, 1, __ATOMIC_SEQ_CST);
+}
+
+/* After the exit list, while the other threads go on: what they registered has all run. */
+__attribute__((destructor)) static void compare_the_counts(void) {
+  if (!compare_at_the_end) return;
+  /* A registration that has just been accepted may not have been counted yet. */
+  for (int waited = 0; waited < 1000; waited += 10) {
+    if (__atomic_load_n(&registrations, __ATOMIC_SEQ_CST) == exit_functions_run) _exit(6);
+    _SysSleep(10);
+  }
+  _exit(3);
+}
+
+SCENARIO(registering_while_exit_runs_the_list) {
+  compare_at_the_end = 1;
+  for (int i = 0; i < 4; ++i) _beginthread(register_for_ever, NULL, 65536, NULL);
+  _SysSleep(20);
+  exit(0);
+}
+
+TEST(a_registration_that_comes_while_exit_runs_the_list_is_run_or_refused) {
+  for (int round = 0; round < 5; ++round)
+    if (!CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], "n", "registering_while_exit_runs_the_list", NULL), 6))
+      break;
+}
+
 /* Copy 0 is PLUGIN.dll; copies 1 to 4 are the same module under other names. */
 static HostModule load_copy(int copy) {
   char name[400];
