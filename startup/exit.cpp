@@ -13,22 +13,25 @@ unsigned running_thread;  // holds the list's lock while it runs the list; 0 bef
 }  // namespace
 
 // The thread that runs the list may still add to it: it lets the lock go for that. Its list stands still
-// meanwhile, between two of its functions.
+// meanwhile, between two of its functions. Another thread is too late for the list by then, and is refused at
+// once: an exit function may be waiting for that thread.
 extern "C" int atexit(void (*function)()) {
-  if (running_thread != HostThread.id) return _atexit(function, &own_exit_list);
+  unsigned runner = __atomic_load_n(&running_thread, __ATOMIC_ACQUIRE);
+  if (!runner) return _atexit(function, &own_exit_list);
+  if (runner != HostThread.id) return 1;
   _SemRelease(&own_exit_list.lock);
   int refused = _atexit(function, &own_exit_list);
   _SemRequest(&own_exit_list.lock, HOST_WAIT_FOREVER);
   return refused;
 }
 
-// Other threads go on while exit runs the list, and may add to it: they wait for the end of the run, and are
-// then refused. An exit function that calls exit goes on with the list that it is running.
+// Other threads go on while exit runs the list: one that was adding to it as the run began waits for the end
+// of the run and is then refused. An exit function that calls exit goes on with the list that it is running.
 void run_own_exit_list() {
   unsigned self = HostThread.id;
   if (running_thread != self) {
     _SemRequest(&own_exit_list.lock, HOST_WAIT_FOREVER);
-    running_thread = self;
+    __atomic_store_n(&running_thread, self, __ATOMIC_RELEASE);
   }
   __run_exit_list(&own_exit_list);
   running_thread = 0;

@@ -317,6 +317,37 @@ TEST(a_registration_that_comes_while_exit_runs_the_list_is_run_or_refused) {
       break;
 }
 
+static volatile int worker_asked_to_stop, worker_refused;
+
+static void worker(void* unused) {
+  (void)unused;
+  while (!worker_asked_to_stop) _SysSleep(1);
+  worker_refused = atexit(count_a_run) != 0;
+  worker_asked_to_stop = 0;
+}
+
+/* An exit function that stops a worker and waits for it, as the destructor of a pool of threads does. */
+static void stop_the_worker(void) {
+  worker_asked_to_stop = 1;
+  for (int waited = 0; worker_asked_to_stop; ++waited) {
+    if (waited == 2000) _exit(3);
+    _SysSleep(1);
+  }
+  _exit(worker_refused ? 6 : 4);
+}
+
+SCENARIO(a_worker_registers_as_an_exit_function_waits_for_it) {
+  _beginthread(worker, NULL, 65536, NULL);
+  atexit(stop_the_worker);
+  exit(0);
+}
+
+TEST(a_registration_that_an_exit_function_waits_for_is_refused_at_once) {
+  CHECK_EQ(
+      _spawnl(P_WAIT, test_arguments[0], "n", "a_worker_registers_as_an_exit_function_waits_for_it", NULL),
+      6);
+}
+
 /* Copy 0 is PLUGIN.dll; copies 1 to 4 are the same module under other names. */
 static HostModule load_copy(int copy) {
   char name[400];
