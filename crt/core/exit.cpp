@@ -1,4 +1,5 @@
 // Exit lists and the ways in which a process ends.
+#include <malloc.h>
 #include <qel/cxx.h>
 #include <qel/sys.h>
 #include <stdlib.h>
@@ -20,7 +21,10 @@ bool append(_CrtExitList& list, ExitFunction function) {
   constexpr int kGrowth = 32;
   if (list.count < 0) return false;
   if (list.count == list.capacity) {
-    auto* entries = static_cast<ExitFunction*>(malloc((list.capacity + kGrowth) * sizeof(ExitFunction)));
+    // The list runs at the end of the process, when a heap of the program's own that was the default here may
+    // be gone.
+    size_t size = (list.capacity + kGrowth) * sizeof(ExitFunction);
+    auto* entries = static_cast<ExitFunction*>(_umalloc_ptr(_runtime_heap(), size));
     if (!entries) return false;
     memcpy(entries, list.entries, list.count * sizeof(ExitFunction));
     free(list.entries);

@@ -206,6 +206,16 @@ SCENARIO(exit_in_a_get_more_function) {
   for (;;) CHECK(malloc(4000) != NULL);
 }
 
+/* A list's array outlives the heap that was the default at the first registration. */
+SCENARIO(exit_lists_outlive_the_default_heap) {
+  static _Alignas(16) char memory[16384];
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
+  _atexit(say_library, NULL), atexit(say_first);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 
