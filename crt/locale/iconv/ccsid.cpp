@@ -38,7 +38,7 @@ CcsidRecord* read_records(int file) {
   uint64_t count = uint64_t(header.by_id_count) + header.by_name_count;
   if (int64_t(sizeof header + count * sizeof(CcsidRecord)) > _filelength(file)) return nullptr;
   int size = count * sizeof(CcsidRecord);
-  auto* table = static_cast<CcsidRecord*>(malloc(size));
+  auto* table = static_cast<CcsidRecord*>(allocate_for_good(size));
   if (!table || _read(file, table, size) != size) {
     free(table);
     return nullptr;

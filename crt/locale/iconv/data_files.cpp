@@ -8,12 +8,12 @@ namespace {
 
 char* aliases;  // the text of the alias file, once found
 
-// From malloc and terminated, or null.
-char* read_whole(const char* path) {
+// Terminated, or null.
+char* read_whole(const char* path, void* allocate(size_t) = malloc) {
   FILE* file = fopen(path, "rb");
   if (!file) return nullptr;
   long size = fseek(file, 0, SEEK_END) ? -1 : ftell(file);
-  char* text = size >= 0 && fseek(file, 0, SEEK_SET) == 0 ? static_cast<char*>(malloc(size + 1u)) : nullptr;
+  char* text = size >= 0 && fseek(file, 0, SEEK_SET) == 0 ? static_cast<char*>(allocate(size + 1u)) : nullptr;
   if (text) text[fread(text, 1, size, file)] = '\0';
   fclose(file);
   return text;
@@ -44,7 +44,8 @@ const char* alias_text() {
     ConverterPath path(directory, "\\uconvTab\\ucs.als");
     if (!path.fits()) break;
     // Of threads that race here, the first decides.
-    if (char* text = read_whole(path); text && !__sync_bool_compare_and_swap(&aliases, nullptr, text))
+    if (char* text = read_whole(path, allocate_for_good);
+        text && !__sync_bool_compare_and_swap(&aliases, nullptr, text))
       free(text);
   }
   return aliases ?: "";

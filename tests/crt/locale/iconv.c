@@ -1,4 +1,5 @@
 #include <iconv.h>
+#include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -223,4 +224,32 @@ TEST(identifiers) {
         !ccsidtocs(1));
   CHECK_STR(ccsidtocs(-2000000000), "zed");
   CHECK_STR(ccsidtocs(2000000000), "unterminate");
+}
+
+/* The alias text and the identifiers stay with the process, which may destroy the heap that was the default
+ * at their first use. */
+SCENARIO(tables_outlive_the_default_heap) {
+  static _Alignas(16) char memory[1 << 16];
+  struct {
+    char unused[24];
+    unsigned by_name, by_id;
+    struct {
+      char name[12];
+      int id;
+    } records[2];
+  } file = {"", 1, 1, {{"Alpha", 0x0A0D}, {"Alpha", 0x0A0D}}};
+  make_folder("iconv");
+  make_folder("uconvTab");
+  _putenv("LOCPATH=.");
+  link_module("decode-0E", "iconv/SO_UCS-2");
+  WRITE_TEXT("uconvTab/ucs.als", "UNICODE");
+  write_file("iconv/ccsid.tbl", &file, sizeof file);
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
+  CHECK(opens("unicode", "so") && cstoccsid("alpha") == 0x0A0D);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  CHECK(opens("unicode", "so") && cstoccsid("alpha") == 0x0A0D);
+  CHECK_STR(ccsidtocs(0x0A0D), "Alpha");
+  printf("written before the end\n");
 }
