@@ -36,7 +36,7 @@ extern "C" void _assert(const char* expression, const char* file, unsigned line)
 }
 
 char* _errmsg_text(char*& buffer, char* spare, int number, const char* prefix) {
-  if (!buffer) buffer = static_cast<char*>(malloc(kErrorTextSize));
+  if (!buffer) buffer = static_cast<char*>(thread_buffer(kErrorTextSize));
   char* text = buffer ? buffer : spare;
   Decimal host_error(_doserrno);
   const char* insert = host_error;

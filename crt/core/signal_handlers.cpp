@@ -2,6 +2,7 @@
 #include "core/signal_handlers.h"
 
 #include <signal.h>
+#include <string.h>
 
 #include "core/error.h"
 #include "core/guard.h"
@@ -67,8 +68,9 @@ extern "C" _SignalHandler signal(int number, _SignalHandler handler) {
   if (!is_signal(number)) return fail(ERT_INVAL, SIG_ERR);
   if (!handler_slot(number)) {
     if (handler == SIG_DFL) return SIG_DFL;
-    auto* table = static_cast<_SignalHandler*>(calloc(kSignalTableEntries, sizeof handler));
+    auto* table = static_cast<_SignalHandler*>(thread_buffer(kSignalTableEntries * sizeof handler));
     if (!table) return fail(ERT_NOMEM, SIG_ERR);
+    memset(table, 0, kSignalTableEntries * sizeof handler);
     _CrtGetLocalData()->signal_handlers = table;
   }
   return __atomic_exchange_n(handler_slot(number), handler, __ATOMIC_SEQ_CST);

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "check.h"
 
@@ -214,6 +215,22 @@ SCENARIO(exit_lists_outlive_the_default_heap) {
   _udefault(outer);
   CHECK_EQ(_udestroy(own, 1), 0);
   memset(memory, 0x5A, sizeof memory);
+}
+
+static void ignore(int number) { (void)number; }
+
+/* So do the thread's buffers, which the record frees at the end. */
+SCENARIO(thread_buffers_outlive_the_default_heap) {
+  static _Alignas(16) char memory[16384];
+  time_t epoch = 0;
+  int point, sign;
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
+  CHECK(strerror(ERANGE) && asctime(gmtime(&epoch)) && tmpnam(NULL) && _ecvt(1.5, 2, &point, &sign));
+  CHECK(signal(SIGINT, ignore) == SIG_DFL);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  printf("%s|%.24s|%s\n", strerror(ERANGE), asctime(gmtime(&epoch)), _ecvt(2.5, 2, &point, &sign));
 }
 
 SCENARIO(_exit) { register_everywhere(), _exit(7); }

@@ -175,10 +175,10 @@ TEST(reading_a_number_clears_the_exception_flags) {
 TEST(the_buffer_for_digits_needs_memory) {
   int point, negative;
   char text[] = "old";
-  _Heap usual = _udefault(_ucreate(before_protected_page(256), 256, 0, _HEAP_REGULAR, NULL, NULL));
+  fill_the_heap();
   CHECK_FAILS(_ecvt(1, 1, &point, &negative), NULL, ERT_NOMEM);
   CHECK_STR(_gcvt(1, 1, text), "");
-  _udefault(usual);
+  empty_the_heap();
 }
 
 TEST(digits_and_point) {
