@@ -36,7 +36,7 @@ extern "C" void _assert(const char* expression, const char* file, unsigned line)
 }
 
 char* _errmsg_text(char*& buffer, char* spare, int number, const char* prefix) {
-  if (!buffer) buffer = static_cast<char*>(thread_buffer(kErrorTextSize));
+  if (!buffer) buffer = static_cast<char*>(allocate_for_good(kErrorTextSize));
   char* text = buffer ? buffer : spare;
   Decimal host_error(_doserrno);
   const char* insert = host_error;

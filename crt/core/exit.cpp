@@ -1,5 +1,4 @@
 // Exit lists and the ways in which a process ends.
-#include <malloc.h>
 #include <qel/cxx.h>
 #include <qel/sys.h>
 #include <stdlib.h>
@@ -7,6 +6,7 @@
 
 #include "core/anchor.h"
 #include "core/guard.h"
+#include "core/local.h"
 #include "core/lock.h"
 #include "memory/heap.h"
 
@@ -21,10 +21,8 @@ bool append(_CrtExitList& list, ExitFunction function) {
   constexpr int kGrowth = 32;
   if (list.count < 0) return false;
   if (list.count == list.capacity) {
-    // The list runs at the end of the process, when a heap of the program's own that was the default here may
-    // be gone.
-    size_t size = (list.capacity + kGrowth) * sizeof(ExitFunction);
-    auto* entries = static_cast<ExitFunction*>(_umalloc_ptr(_runtime_heap(), size));
+    auto* entries =
+        static_cast<ExitFunction*>(allocate_for_good((list.capacity + kGrowth) * sizeof(ExitFunction)));
     if (!entries) return false;
     memcpy(entries, list.entries, list.count * sizeof(ExitFunction));
     free(list.entries);

@@ -5,6 +5,7 @@
 #include "core/anchor.h"
 #include "core/exception.h"
 #include "core/guard.h"
+#include "core/local.h"
 #include "core/lock.h"
 
 namespace {
@@ -62,7 +63,7 @@ extern "C" int _eh_add(HostExceptionHandler* handler) {
   Guard guard;
   ScopedLock lock(anchor.console_lock, "_eh_add", 28);
   if (!lock) return -1;
-  auto* node = static_cast<Node*>(malloc(sizeof(Node)));
+  auto* node = static_cast<Node*>(allocate_for_good(sizeof(Node)));
   if (!node) return 1;
   *node = {kGuardWord, handler, newest, kGuardWord, nullptr};
   __atomic_store_n(&newest, node, __ATOMIC_SEQ_CST);

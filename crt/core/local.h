@@ -15,7 +15,7 @@ struct _CrtLocalData {
   unsigned deferred_signals;
   void* deferred_return;  // the return address that the guard handler replaced
 
-  // Each of these is taken with thread_buffer by its user, on first need, and freed with the record.
+  // Each of these is taken with allocate_for_good by its user, on first need, and freed with the record.
   char* asctime_text;
   tm* calendar_time;
   char* tmpnam_text;
@@ -33,9 +33,10 @@ struct _CrtLocalData {
 };
 static_assert(sizeof(_CrtLocalData) == 19 * 4);
 
-// For a buffer of the record: it comes from the run-time heap, since the default heap at its first need may
-// be one of the program's own, which the program destroys when it likes. Null when there is no room.
-inline void* thread_buffer(size_t size) { return _umalloc_ptr(_runtime_heap(), size); }
+// For what the library keeps for a thread or for the process: it comes from the run-time heap, since the
+// default heap at its first need may be one of the program's own, which the program destroys when it likes.
+// Null when there is no room.
+inline void* allocate_for_good(size_t size) { return _umalloc_ptr(_runtime_heap(), size); }
 
 // Null for a thread that has not needed one yet.
 inline _CrtLocalData*& local_data_word() {

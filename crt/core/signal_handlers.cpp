@@ -68,7 +68,7 @@ extern "C" _SignalHandler signal(int number, _SignalHandler handler) {
   if (!is_signal(number)) return fail(ERT_INVAL, SIG_ERR);
   if (!handler_slot(number)) {
     if (handler == SIG_DFL) return SIG_DFL;
-    auto* table = static_cast<_SignalHandler*>(thread_buffer(kSignalTableEntries * sizeof handler));
+    auto* table = static_cast<_SignalHandler*>(allocate_for_good(kSignalTableEntries * sizeof handler));
     if (!table) return fail(ERT_NOMEM, SIG_ERR);
     memset(table, 0, kSignalTableEntries * sizeof handler);
     _CrtGetLocalData()->signal_handlers = table;

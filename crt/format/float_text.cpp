@@ -11,7 +11,7 @@ namespace {
 
 char* __cvt_core(uint64_t bits, int ndigits, int* decpt, int* sign, bool fixed) {
   char*& buffer = _CrtGetLocalData()->ecvt_text;
-  if (!buffer) buffer = static_cast<char*>(thread_buffer(kMostDigits + 1));
+  if (!buffer) buffer = static_cast<char*>(allocate_for_good(kMostDigits + 1));
   if (!buffer) return fail(ERT_NOMEM, nullptr);
   BinaryFloat x = unpack(bits);
   *sign = x.negative;

@@ -111,7 +111,7 @@ extern "C" char* tmpnam(char* buffer) {
   Guard guard;
   if (!buffer) {
     char*& own = _CrtGetLocalData()->tmpnam_text;
-    if (!own && !(own = static_cast<char*>(thread_buffer(L_tmpnam)))) return fail(ERT_NOMEM, nullptr);
+    if (!own && !(own = static_cast<char*>(allocate_for_good(L_tmpnam)))) return fail(ERT_NOMEM, nullptr);
     buffer = own;
   }
   _tmp_dir(buffer);

@@ -16,7 +16,7 @@ constexpr size_t kAsctimeSize = 26;
 
 template <class T>
 T* thread_buffer(T*& buffer, size_t size) {
-  if (!buffer) buffer = static_cast<T*>(::thread_buffer(size));
+  if (!buffer) buffer = static_cast<T*>(allocate_for_good(size));
   return buffer;
 }
 

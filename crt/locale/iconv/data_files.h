@@ -1,17 +1,12 @@
 // Where the files of code-set conversion are, and the text files among them.
 #pragma once
 
-#include <malloc.h>
-
+#include "core/local.h"
 #include "locale/bounded_text.h"
 #include "locale/locpath.h"
 
 constexpr size_t kMaxConverterPath = 256;
 using ConverterPath = BoundedText<kMaxConverterPath>;
-
-// For the tables that stay until the process ends: the default heap may be one of the program's own, which it
-// destroys when it likes.
-inline void* allocate_for_good(size_t size) { return _umalloc_ptr(_runtime_heap(), size); }
 
 // Whether a name from outside stays in the directory that it is appended to.
 inline bool is_plain_name(const char* name) { return !strpbrk(name, "\\/:"); }

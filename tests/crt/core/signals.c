@@ -6,6 +6,7 @@
 #include <qel/sys.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <string.h>
 
 #include "check.h"
 
@@ -333,6 +334,20 @@ TEST(added_handlers_see_software_exceptions) {
   HostRaiseException(&report); /* nobody takes it, so it returns */
   CHECK_EQ(calls, 1);
   CHECK_EQ(_eh_del(take_own), 1);
+}
+
+/* The list outlives the heap that was the default when the handler was added. */
+TEST(an_added_handler_outlives_the_default_heap) {
+  static _Alignas(16) char memory[16384];
+  HostExceptionReport report = {kOwnException};
+  calls = 0;
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), usual = _udefault(own);
+  CHECK_EQ(_eh_add(take_own), 0);
+  _udefault(usual);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0, sizeof memory);
+  HostRaiseException(&report);
+  CHECK_EQ(calls, 1);
 }
 
 TEST(longjmp_unwinds_newer_handlers) {
