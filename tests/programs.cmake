@@ -33,7 +33,8 @@ function(qel_program name)
   get_filename_component(folder ${output} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   add_custom_command(OUTPUT ${output} COMMAND ${linker} ${objects} ${flags} -o ${output}
-    DEPENDS ${objects} ${QEL_LIB}/qelstart.o ${QEL_LIB}/qelmodule.o VERBATIM)
+    DEPENDS ${objects} ${QEL_LIB}/qelstart.o ${QEL_LIB}/qelmodule.o
+    ${QEL_LIB}/libqelmodule_operators.a VERBATIM)
   if(arg_EXCLUDE_FROM_ALL)
     add_custom_target(build-${name} DEPENDS ${output})
   else()
