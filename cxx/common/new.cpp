@@ -16,10 +16,12 @@ namespace {
 // Given up at the first failure, so that a handler or a throw has a little memory to work with.
 constexpr size_t kReserveSize = 256;
 
+// The reserve comes from the run-time heap, whatever the caller's default heap is: a heap of the program's
+// own may be destroyed, and its memory put to other uses, while the reserve waits for the next failure.
 struct PlainMemory {
   static inline void* reserve;
-  static inline _Heap reserve_heap;  // the heap that the reserve came from: the taker's default heap
   void* allocate(size_t size) const { return malloc(size); }
+  void* allocate_reserve() const { return _umalloc_ptr(_runtime_heap(), kReserveSize); }
   static void free_reserve(void* block) { free(block); }
 };
 
@@ -28,8 +30,8 @@ struct DebugMemory {
   size_t line;
 
   static inline void* reserve;
-  static inline _Heap reserve_heap;
   void* allocate(size_t size) const { return _debug_malloc(size, file, line); }
+  void* allocate_reserve() const { return _debug_umalloc(_runtime_heap(), kReserveSize, file, line); }
   static void free_reserve(void* block) { _debug_free(block, "./dnewop", 47); }
 };
 
@@ -38,13 +40,11 @@ struct DebugMemory {
 // back.
 template <class Memory>
 [[gnu::cold, gnu::noinline]] void create_reserve(Memory memory) {
-  void* reserve = memory.allocate(kReserveSize);
+  void* reserve = memory.allocate_reserve();
   {
     std::_Lockit lock(std::_Lockit::_Mallocs);
-    if (!Memory::reserve) {
-      Memory::reserve_heap = _mheap(reserve);
+    if (!Memory::reserve)
       __atomic_store_n(&Memory::reserve, replace<void*>(reserve, nullptr), __ATOMIC_RELAXED);
-    }
   }
   if (reserve) Memory::free_reserve(reserve);
 }
@@ -97,13 +97,12 @@ void* allocate(Memory memory, size_t size) {
 
 }  // namespace
 
-// A reserve in the C library's heap, which outlives this library, would be lost at each load and unload of
-// the library by a module. One in a heap of the program's own stays: that heap may be gone by now, its memory
-// put to other uses. No other thread runs the library now, and the lock has gone with the exit list. The
-// debug reserve stays: freeing it checks the heap, and a report and abort from the end of a process would
-// lose the output that the streams still hold.
+// The reserve lies in the C library's heap, which outlives this library: it would be lost at each load and
+// unload of the library by a module. No other thread runs the library now, and the lock has gone with the
+// exit list. The debug reserve stays: freeing it checks the heap, and a report and abort from the end of a
+// process would lose the output that the streams still hold.
 void release_new_reserve() {
-  if (PlainMemory::reserve_heap == _runtime_heap()) PlainMemory::free_reserve(PlainMemory::reserve);
+  if (PlainMemory::reserve) PlainMemory::free_reserve(PlainMemory::reserve);
   PlainMemory::reserve = nullptr;
 }
 

@@ -65,8 +65,8 @@ TEST(a_failure_gives_up_the_reserve_until_the_next_call) {
   }
 }
 
-// The call after a failure takes the reserve again, from the caller's default heap, whose get-more function
-// may leave by a throw. Other threads still allocate.
+// The call after a failure takes the reserve again, and the caller's default heap, whose get-more function
+// may leave by a throw, the block. Other threads still allocate.
 TEST(a_throw_while_the_reserve_is_taken) {
   alignas(8) static char memory[4096];
   static void* (*refuse)(_Heap, size_t*, int*) = [](_Heap, size_t*, int*) -> void* {
@@ -256,15 +256,22 @@ SCENARIO(end_while_the_heap_is_held) {
   raise(SIGTERM);
 }
 
-// The first call takes the reserve from the default heap. The end leaves it alone where that heap is the
-// program's own, which it may have destroyed and whose memory it may have put to other uses.
+// A call whose default heap is the program's own takes the reserve all the same, and neither the next failure
+// nor the end finds it in that heap, which the program may have destroyed and whose memory it may have put to
+// other uses.
 SCENARIO(reserve_in_a_heap_that_is_gone) {
   alignas(8) static char memory[16384];
+  CHECK(!(result = operator new(too_much)));
   _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, nullptr, nullptr);
   _Heap outer = _udefault(own);
   delete new int;
+  operator delete(operator new(4, "file", 1), "file", 1);
   _udefault(outer);
   CHECK_EQ(_udestroy(own, 1), 0);
   memset(memory, 0x5A, sizeof memory);
+  CHECK(!(result = operator new(too_much)));
+  CHECK(!(result = operator new(too_much, "file", 2)));
+  operator delete(result = operator new(1));
+  CHECK(result);
   printf("written before the end\n");
 }
