@@ -8,7 +8,6 @@
 #include "core/guard.h"
 #include "core/local.h"
 #include "core/lock.h"
-#include "memory/heap.h"
 
 namespace {
 
@@ -61,9 +60,7 @@ extern "C" void __run_exit_list(_CrtExitList* list) {
   ExitFunction* entries = list->entries;
   list->count = -1;
   list->entries = nullptr;
-  // Ended from a callback that holds the array's heap, the thread cannot give it back: it goes with the
-  // process.
-  if (entries && !HeldHeapExit::held_here(entries)) free(entries);
+  free(entries);
 }
 
 namespace {

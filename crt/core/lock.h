@@ -18,6 +18,15 @@ inline HostError take_slot(_CrtSem& lock, long milliseconds) {
   return wait_for_slot(lock, milliseconds);
 }
 
+// The same without limit, for a thread that may hold the lock itself: only where the lock is taken does it
+// ask `held_here()`, and a thread that holds it gives up at once with HOST_ERROR_TIMEOUT, since its wait
+// would be for itself. No release can come meanwhile, so the request is withdrawn whole.
+template <class HeldHere>
+[[gnu::always_inline]] inline HostError take_slot_unless_held(_CrtSem& lock, HeldHere held_here) {
+  if (__atomic_fetch_add(&lock.count, 1, __ATOMIC_SEQ_CST) < 0) return HOST_OK;
+  return wait_for_slot(lock, held_here() ? 0 : HOST_WAIT_FOREVER);
+}
+
 inline int release_slot(_CrtSem& lock) {
   if (__atomic_sub_fetch(&lock.count, 1, __ATOMIC_SEQ_CST) >= 0) wake_waiter(lock);
   return _SEM_OK;
@@ -34,9 +43,14 @@ template <bool kCounted>
 class LockScope {
  public:
   [[gnu::always_inline]] LockScope(_CrtSem& lock, const char* name, int line = __builtin_LINE())
+      : LockScope(lock, name, line, [] { return false; }) {}
+
+  // Where the calling thread may hold the lock already: see take_slot_unless_held.
+  template <class HeldHere>
+  [[gnu::always_inline]] LockScope(_CrtSem& lock, const char* name, int line, HeldHere held_here)
       : lock_(&lock), name_(name), line_(line) {
     if (kCounted) HostEnterMustComplete();
-    if (HostError error = take_slot(lock, HOST_WAIT_FOREVER)) {
+    if (HostError error = take_slot_unless_held(lock, held_here)) {
       lock_ = nullptr;
       error_ = error;
       request_failure(error);

@@ -24,10 +24,11 @@ int HeldHeapExit::on_unwind(HostExceptionReport* report, HostExceptionRegistrati
   return HOST_CONTINUE_SEARCH;
 }
 
-bool HeldHeapExit::held_here(const void* block) {
-  _Heap heap = Block(block).heap();
-  for (auto* record = HostThread.chain; record != HOST_END_OF_CHAIN; record = record->previous)
-    if (record->handler == on_unwind && static_cast<HeldHeapExit*>(record)->heap_ == heap) return true;
+bool HeldHeapExit::held_here(const _HeapControl* heap) {
+  for (auto* record = HostThread.chain; record != HOST_END_OF_CHAIN; record = record->previous) {
+    auto* exit = static_cast<HeldHeapExit*>(record);
+    if (record->handler == on_unwind && exit->heap_ == heap && exit->locked_) return true;
+  }
   return false;
 }
 

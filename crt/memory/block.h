@@ -104,10 +104,14 @@ template <class Lock = ScopedLock>
   if (!heap->locking) [[unlikely]]
     return page ? pool_free(page, address) : _heap_free_block(heap, address);
 
-  Lock lock(heap->lock, "free", 1234);
+  // A visitor or get-more function of the heap holds it for this thread, and one that ends the process has
+  // the exit functions, destructors and the end of the library free into it meanwhile.
+  Lock lock(heap->lock, "free", 1234, [heap] { return HeldHeapExit::held_here(heap); });
   if (!lock) [[unlikely]] {
-    // A thread that the end of the process stopped may hold it, and what it holds is left alone.
-    if (!_abort_in_progress() && lock.error() != HOST_ERROR_ABANDONED) lock.require(1226);
+    // A thread that the end of the process stopped may hold it, or this one, and what it holds is left alone.
+    HostError error = lock.error();
+    if (!_abort_in_progress() && error != HOST_ERROR_ABANDONED && error != HOST_ERROR_TIMEOUT)
+      lock.require(1226);
   } else if (page) {
     pool_free<Lock::counted>(page, address);
   } else if (block.is_debug()) [[unlikely]] {

@@ -240,9 +240,10 @@ class HeldHeapExit : public HandlerFrame {
   HeldHeapExit(_HeapControl* heap, bool counted, WalkLock* walking = nullptr, bool locked = true)
       : HandlerFrame(on_unwind), heap_(heap), walking_(walking), counted_(counted), locked_(locked) {}
 
-  // Whether the calling thread holds the heap of `block` while it runs a callback: a visitor that it calls
-  // may end the process, and the heap stays held to the end.
-  static bool held_here(const void* block);
+  // Whether the calling thread holds the heap's lock while it runs a callback: a visitor or a get-more
+  // function may end the process, and the heap stays held to the end. A request of that thread for the lock
+  // would wait for itself.
+  static bool held_here(const _HeapControl* heap);
 
  private:
   static HostExceptionHandler on_unwind;

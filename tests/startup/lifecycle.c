@@ -233,6 +233,38 @@ SCENARIO(thread_buffers_outlive_the_default_heap) {
   printf("%s|%.24s|%s\n", strerror(ERANGE), asctime(gmtime(&epoch)), _ecvt(2.5, 2, &point, &sign));
 }
 
+/* What the exit functions, and then the end of the library, free into the heap that the callback holds: a
+   pool slot, a general block and a stream's record. The heap's lock may be one that the end of the process
+   does not take from a thread that it stops, as a shared heap's is. */
+static void* held_blocks[2];
+static void free_the_held_blocks(void) { free(held_blocks[0]), free(held_blocks[1]), say("freed "); }
+
+static void hold_blocks_of(_Heap heap) {
+  CHECK(heap && _uopen(heap) == 0 && _upool(heap, 1, 64, 0, 0) == 0 && _udefault(heap));
+  CHECK((held_blocks[0] = malloc(16)) && (held_blocks[1] = malloc(1000)) && tmpfile());
+  _atexit(say_library, NULL), atexit(say_first), atexit(free_the_held_blocks);
+  printf(" flushed");
+}
+
+static void free_at_the_exit_of_a_walk(void) {
+  static char memory[65536];
+  _Heap heap = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR | _HEAP_SHARED, NULL, NULL);
+  hold_blocks_of(heap);
+  _uheap_walk(heap, exit_from_the_walk);
+}
+
+SCENARIO(free_at_the_exit_of_a_heap_walk) { free_at_the_exit_of_a_walk(); }
+SCENARIO(free_at_the_exit_of_a_heap_walk_with_the_debug_layer) {
+  _DEBUG_ENTRIES->set_heap_debug(1);
+  free_at_the_exit_of_a_walk();
+}
+
+SCENARIO(free_at_the_exit_of_a_get_more_function) {
+  static char memory[16384];
+  hold_blocks_of(_ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, exit_for_more, NULL));
+  for (;;) CHECK(malloc(4000) != NULL);
+}
+
 SCENARIO(_exit) { register_everywhere(), _exit(7); }
 SCENARIO(run_exit_list) { _atexit(register_on_the_library, NULL), _run_exit_list(), _exit(0); }
 

@@ -75,9 +75,8 @@ void* resize(void* address, size_t size, const Caller& caller) {
 void deallocate(void* address, const Caller& caller) {
   if (!address) return;
   Guard guard;
-  // The end of the process, from a callback of this heap: the thread holds it to the end, and what it holds
-  // is left alone, as free does.
-  if (_abort_in_progress() && HeldHeapExit::held_here(address)) return;
+  // A visitor or get-more function of this heap holds it, and what it holds is left alone, as free does.
+  if (HeldHeapExit::held_here(chk_arg_ptr(address, caller))) return;
   release(CheckedHeap(address, caller, {"_debug_ufree", 1678}), address, kOverwritten);
 }
 

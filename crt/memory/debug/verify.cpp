@@ -23,12 +23,6 @@ _Heap chk_arg_heap(_Heap heap, const Caller& caller) {
   return heap;
 }
 
-_Heap chk_arg_ptr(const void* block, const Caller& caller) {
-  _CrtGetLocalData();
-  inspect(nullptr, kUnlocked, caller, [=](HeapCheck& steps) { steps.block_argument(block); });
-  return Block(block).heap();
-}
-
 bool automatic_check_is_due() {
   static unsigned occasions;
   const DebugSettings& settings = debug_settings();
@@ -53,6 +47,12 @@ void remember_check(_Heap heap, const Caller& caller) {
 }
 
 }  // namespace
+
+_Heap chk_arg_ptr(const void* block, const Caller& caller) {
+  _CrtGetLocalData();
+  inspect(nullptr, kUnlocked, caller, [=](HeapCheck& steps) { steps.block_argument(block); });
+  return Block(block).heap();
+}
 
 void heap_check(_Heap heap, const Caller& caller, CheckKind kind) {
   if (kind == kAutomatic && !automatic_check_is_due()) return;

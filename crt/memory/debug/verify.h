@@ -8,6 +8,8 @@
 // CPP_HEAP_SKIP thins out only the automatic checks.
 enum CheckKind { kExplicit, kAutomatic };
 
+// The heap of a block that is one of a heap's.
+_Heap chk_arg_ptr(const void* block, const Caller& caller);
 // The caller holds the heap's lock for these two.
 void heap_check(_Heap heap, const Caller& caller, CheckKind kind);
 void chk_block_in_use(_Heap heap, const void* block, const Caller& caller);
