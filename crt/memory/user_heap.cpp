@@ -97,4 +97,14 @@ extern "C" _Heap _mheap(void* address) {
   return is_heap(heap) ? heap : nullptr;
 }
 
-extern "C" size_t _msize(void* address) { return address ? Block(address).usable_size() : 0; }
+// A slot's size follows from the heap's pools, which another thread's _upool may replace meanwhile. A
+// visitor or get-more function of the heap holds the lock already, and reads them as it is.
+extern "C" size_t _msize(void* address) {
+  if (!address) return 0;
+  Block block(address);
+  _HeapPool* page = block.page();
+  if (!page) return block.usable_size();
+  _Heap heap = page->heap;
+  ScopedLock lock(heap->lock, "_msize", __LINE__, [heap] { return HeldHeapExit::held_here(heap); });
+  return pool_usable_size(page);
+}

@@ -212,6 +212,51 @@ TEST(pools_stay_sound_while_they_are_replaced_under_live_slots) {
   CHECK_EQ(stats(heap).largest_free, stats(heap).added);
 }
 
+/* A slot's size follows from the heap's pools, which _upool replaces: another thread reads it meanwhile, and
+   a visitor of the heap, which holds the heap's lock, reads it too. */
+enum { kSizedSlots = 20000, kSizeReaders = 24 };
+static struct {
+  void* slot;
+  size_t size;
+} sized_slots[kSizedSlots];
+static int newest_sized_slot = -1, repooling = 1, wrong_sizes;
+
+static void read_slot_sizes(void* unused) {
+  (void)unused;
+  while (__atomic_load_n(&repooling, __ATOMIC_ACQUIRE)) {
+    int i = __atomic_load_n(&newest_sized_slot, __ATOMIC_ACQUIRE);
+    if (i >= 0 && _msize(sized_slots[i].slot) != sized_slots[i].size)
+      __atomic_add_fetch(&wrong_sizes, 1, __ATOMIC_RELAXED);
+  }
+}
+
+static size_t size_in_a_walk;
+
+static int size_the_newest_slot(const void* address, size_t size, int entry, int status, const char* file,
+                                size_t line) {
+  (void)address, (void)size, (void)entry, (void)status, (void)file, (void)line;
+  size_in_a_walk = _msize(sized_slots[newest_sized_slot].slot);
+  return 1;
+}
+
+TEST(a_slot_keeps_its_size_while_the_pools_are_replaced) {
+  static const unsigned granularities[] = {_POOL_GRANULARITY_4, 0, _POOL_GRANULARITY_16};
+  _Heap heap = new_heap(1 << 22, _HEAP_REGULAR);
+  int readers[kSizeReaders];
+  for (int i = 0; i < kSizeReaders; ++i) readers[i] = _beginthread(read_slot_sizes, NULL, 65536, NULL);
+  for (int round = 0; round < kSizedSlots; ++round) {
+    _upool(heap, 1, 64, 1, granularities[round % COUNT_OF(granularities)]);
+    sized_slots[round].slot = _umalloc(heap, 10);
+    sized_slots[round].size = _msize(sized_slots[round].slot);
+    __atomic_store_n(&newest_sized_slot, round, __ATOMIC_RELEASE);
+  }
+  __atomic_store_n(&repooling, 0, __ATOMIC_RELEASE);
+  for (int i = 0; i < kSizeReaders; ++i) _SysWaitThread(readers[i]);
+  CHECK_EQ(wrong_sizes, 0);
+  CHECK_EQ(sized_slots[kSizedSlots - 1].size, 16);
+  CHECK(_uheap_walk(heap, size_the_newest_slot) == _HEAPOK && size_in_a_walk == 16);
+}
+
 static int visits, last_entry, last_status;
 
 static int stop_at_free(const void* address, size_t size, int entry, int status, const char* file,
