@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "common/call.h"
+#include "common/gxx.h"
 #include "common/thread_area.h"
 
 static_assert(sizeof(__EhStateBlock) == 20 && sizeof(__td) == 12);
@@ -98,6 +99,8 @@ void walk_frame(void* frame, __EhStateBlock& block, __ThrowRecord* record) {
       record->catching_frame = frame;
       record->try_stack = block.try_stack;
       thread_area().current = record;
+      // The frames below the try block never run again, nor do the initialisers of local statics in them.
+      abandon_initialisations(block.try_stack);
       __RestoreRegsAndJump(entry.function, frame, &record->dispatcher);
     }
   }

@@ -226,6 +226,64 @@ TEST(every_kind_of_entry) {
   }
 }
 
+// A local static whose initialiser a throw leaves is initialised again at the next call, of this thread or
+// another. Its first two attempts throw.
+template <char kLetter>
+struct Fragile {
+  static inline int attempts;
+  int attempt = ++attempts;
+  Fragile() {
+    if (attempt < 3) throw_letter<kLetter>();
+  }
+};
+
+template <char kLetter>
+int fragile() {
+  static Fragile<kLetter> object;
+  return object.attempt;
+}
+
+// Waits a while for a thread, which with a guard left taken would wait for ever.
+static bool finishes(void (*body)(void*)) {
+  static bool finished;
+  finished = false;
+  _beginthread([](void* body) { reinterpret_cast<void (*)(void*)>(body)(nullptr), finished = true; }, nullptr,
+               65536, reinterpret_cast<void*>(body));
+  for (int wait = 0; wait < 1000 && !__atomic_load_n(&finished, __ATOMIC_SEQ_CST); ++wait) HostSleep(10);
+  return finished;
+}
+
+TEST(a_local_static_that_a_throw_left_is_initialised_at_the_next_call) {
+  static bool caught_there;
+  CHECK(try_catch([] { fragile<'F'>(); }, "1F"));
+  CHECK(finishes([](void*) { caught_there = try_catch([] { fragile<'F'>(); }, "1F"); }) && caught_there);
+  CHECK(fragile<'F'>() == 3 && fragile<'F'>() == 3);
+  memset(trace, 0, sizeof trace);
+}
+
+// An initialiser that catches the throw of an inner one keeps its own guard: another thread waits for it.
+struct Sturdy {
+  static inline int builds, waiter;
+  Sturdy() {
+    ++builds;
+    CHECK(try_catch([] { fragile<'G'>(); }, "1G"));
+    waiter = _beginthread([](void*) { sturdy(); }, nullptr, 65536, nullptr);
+    HostSleep(50);
+  }
+  static Sturdy& sturdy() {
+    static Sturdy object;
+    return object;
+  }
+};
+
+TEST(an_initialiser_that_catches_an_inner_throw_stays_its_threads) {
+  Sturdy::sturdy();
+  CHECK_EQ(HostWaitThread(Sturdy::waiter), HOST_OK);
+  CHECK_EQ(Sturdy::builds, 1);
+  CHECK(try_catch([] { fragile<'G'>(); }, "1G") && fragile<'G'>() == 3);
+  memset(trace, 0, sizeof trace);
+}
+
 TEST(longjmp_destroys_but_enters_no_clause) {
   static jmp_buf back;
   if (!setjmp(back))
