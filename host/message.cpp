@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "path.h"
@@ -90,8 +91,14 @@ HostError HostGetMessage(const char* const* inserts, unsigned count, char* buffe
   LinuxPath path;
   if (!file || !is_bare_name(file) || !find_beside_libraries(file, path))
     if (HostError error = path.resolve(file)) return error;
-  int descriptor = open(path.text, O_RDONLY | O_CLOEXEC);
+  // Only a file holds messages. The open of a pipe would wait here for a writer, with signals held back, and
+  // a device such as /dev/zero would be read for ever; either is passed over as a file that is not there.
+  int descriptor = open(path.text, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return last_error();
+  if (struct stat status; fstat(descriptor, &status) || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return HOST_ERROR_FILE_NOT_FOUND;
+  }
 
   Bytes messages(descriptor);
   char key[sizeof "4294967295 "];

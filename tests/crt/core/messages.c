@@ -70,6 +70,40 @@ TEST(nlspath_is_searched_in_order) {
   _putenv("NLSPATH");
 }
 
+enum {
+  kLinuxOpen = 5,
+  kLinuxMknod = 14,
+  kLinuxWriteOnly = 1,
+  kLinuxNonBlocking = 04000,
+  kLinuxFifo = 010000
+};
+
+static volatile int fetched[3];
+static void fetch(void* done) {
+  CHECK_STR(strerror(ERANGE), "Result out of range");
+  *(volatile int*)done = 1;
+}
+
+/* Only a file is a message file: the open of a pipe waits for a writer, and a device may never end. Each is
+ * passed over for the next name. */
+TEST(message_files_are_files) {
+  static const char* const kLocales[COUNT_OF(fetched)] = {"LANG=pipe", "LANG=/dev/zero", "LANG=folder"};
+  CHECK_EQ(linux_call(kLinuxMknod, (long)"pipe", kLinuxFifo | 0666, 0), 0);
+  _SysCreateDir("folder");
+  _putenv("NLSPATH=%L");
+  for (size_t i = 0; i < COUNT_OF(kLocales); ++i) {
+    _putenv(kLocales[i]);
+    _beginthread(fetch, NULL, 65536, (void*)&fetched[i]);
+    for (int waited = 0; !fetched[i] && waited < 2000; waited += 10) _SysSleep(10);
+    CHECK(fetched[i]);
+    /* Lets a thread go that waits in the open of the pipe. */
+    int other_end = linux_call(kLinuxOpen, (long)"pipe", kLinuxWriteOnly | kLinuxNonBlocking, 0);
+    if (other_end >= 0) _close(other_end);
+  }
+  _putenv("NLSPATH");
+  _putenv("LANG");
+}
+
 TEST(messages_go_to_the_message_handle) {
   int handle = _open("log", O_WRONLY | O_CREAT, S_IWRITE);
   CHECK_EQ(_set_crt_msg_handle(999), 2);
