@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <nl_types.h>
 #include <process.h>
+#include <qel/sys.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,6 +60,21 @@ size_t cached_count;
 
 // ---- Finding the file ----
 
+// Only a file can be a catalogue, since its texts are read at their offsets. The open of a pipe would wait
+// for a writer, and a device such as a terminal would be read; a test-only open touches neither.
+bool is_pipe_or_device(const char* path) {
+  HostHandle handle;
+  unsigned taken, type;
+  if (_SysOpenFile(HOST_OPEN_IF_EXISTS, HOST_ACCESS_READ | HOST_DENY_NONE | HOST_TEST_ONLY, HOST_NO_INHERIT,
+                   path, &handle, &taken))
+    return false;
+  bool other = _SysQueryHType(handle, &type) == HOST_OK && type != HOST_TYPE_FILE;
+  _SysCloseFile(handle);
+  return other;
+}
+
+FILE* open_file(const char* path) { return is_pipe_or_device(path) ? nullptr : fopen(path, "rb"); }
+
 FILE* open_by_patterns(const char* list, const NlsNames& names) {
   while (list) {
     Text pattern = next_nls_pattern(list);
@@ -67,7 +83,7 @@ FILE* open_by_patterns(const char* list, const NlsNames& names) {
     auto [length, names_file] =
         expand_nls_pattern(pattern.length ? pattern : Text{"%N", 2}, names, path, sizeof path);
     if (!names_file || length >= sizeof path) continue;
-    if (FILE* stream = fopen(path, "rb")) return stream;
+    if (FILE* stream = open_file(path)) return stream;
   }
   return nullptr;
 }
@@ -161,7 +177,7 @@ bool open(_Catalogue& catalogue, const char* name, int flag) {
     return true;
   }
   catalogue.references = 1;
-  catalogue.stream = is_path ? fopen(name, "rb") : search(name, locale);
+  catalogue.stream = is_path ? open_file(name) : search(name, locale);
   if (!catalogue.stream) return fail(errno == ERT_NOMEM ? ERT_NOMEM : ERT_NOENT, false);
   catalogue.stream->flags |= kLibraryStream;
   return load(catalogue, old_errno);

@@ -1,4 +1,6 @@
+#include <io.h>
 #include <nl_types.h>
+#include <process.h>
 #include <qel/sys.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,6 +91,41 @@ TEST(damaged_files) {
   for (size_t i = 1; i < 4; ++i) CHECK(!first_text("bad", files + i, sizeof kFile));
   for (size_t i = 4; i < 7; ++i) CHECK_STR(first_text("bad", files + i, sizeof kFile), kDefault);
   CHECK_EQ(_flushall(), 3);
+}
+
+enum {
+  kLinuxOpen = 5,
+  kLinuxMknod = 14,
+  kLinuxWriteOnly = 1,
+  kLinuxNonBlocking = 04000,
+  kLinuxFifo = 010000
+};
+
+static volatile int opened;
+static void open_pipe(void* unused) {
+  const char* text = first_text("pipe", NULL, 0);
+  CHECK(text && strcmp(text, "one") == 0);
+  opened = 1;
+  (void)unused;
+}
+
+/* A pipe or a device is passed over for the next name: the open of a pipe waits for a writer, and a device
+ * may never end. */
+TEST(only_files_are_catalogues) {
+  CHECK_EQ(linux_call(kLinuxMknod, (long)"pipe", kLinuxFifo | 0666, 0), 0);
+  _SysCreateDir("files");
+  write_file("files/pipe", &kFile, sizeof kFile);
+  write_file("files/zero", &kFile, sizeof kFile);
+  _putenv("NLSPATH=%N;/dev/%N;files/%N");
+  _beginthread(open_pipe, NULL, 65536, NULL);
+  for (int waited = 0; !opened && waited < 2000; waited += 10) _SysSleep(10);
+  CHECK(opened);
+  /* Lets a thread go that waits in the open of the pipe. */
+  int other_end = linux_call(kLinuxOpen, (long)"pipe", kLinuxWriteOnly | kLinuxNonBlocking, 0);
+  if (other_end >= 0) _close(other_end);
+  CHECK_STR(first_text("zero", NULL, 0), "one");
+  CHECK_FAILS(catopen("\\dev\\zero", 0), FAILURE, ENOENT);
+  _putenv("NLSPATH=");
 }
 
 /* A path that is cut to fit names another file: the pattern or the locale that makes it is passed over. */
