@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/catalogue.h"
+#include "core/guard.h"
 #include "core/nls_path.h"
 #include "io/stream.h"
 
@@ -54,9 +56,11 @@ namespace {
 
 const nl_catd kFailure = reinterpret_cast<nl_catd>(-1);
 
-// The catalogues that catopen hands out again. Filled from the front.
+// The catalogues that catopen hands out again. Filled from the front. The lock guards it and the reference
+// counts: threads may open and close catalogues at the same time, and each call changes the cache.
 nl_catd cache[10];
 size_t cached_count;
+_CrtSem cache_lock;
 
 // ---- Finding the file ----
 
@@ -183,12 +187,37 @@ bool open(_Catalogue& catalogue, const char* name, int flag) {
   return load(catalogue, old_errno);
 }
 
-void release(nl_catd catalogue) {
+// A catalogue of this name that this process has opened, with one reference more; or null.
+nl_catd take_cached(const char* name) {
+  GuardedLock lock(cache_lock, "catopen");
+  if (!lock) return nullptr;
+  for (size_t i = 0; i < cached_count; ++i) {
+    if (strcmp(cache[i]->name, name) != 0 || cache[i]->process != _getpid()) continue;
+    ++cache[i]->references;
+    return cache[i];
+  }
+  return nullptr;
+}
+
+void enter_in_cache(nl_catd catalogue) {
+  GuardedLock lock(cache_lock, "catopen");
+  if (lock && cached_count < count_of(cache)) cache[cached_count++] = catalogue;
+}
+
+// Drops a reference. The last one takes the catalogue out of the cache; true then.
+bool is_last_reference(nl_catd catalogue) {
+  GuardedLock lock(cache_lock, "catclose");
+  lock.require(__LINE__);
+  if (--catalogue->references > 0) return false;
   size_t kept = 0;
   for (size_t i = 0; i < cached_count; ++i)
     if (cache[i] != catalogue) cache[kept++] = cache[i];
   cached_count = kept;
+  return true;
+}
 
+// Frees a catalogue that is in no cache.
+void release(nl_catd catalogue) {
   for (unsigned i = 0; catalogue->sets && i <= catalogue->header.highest_set; ++i) {
     Set& set = catalogue->sets[i];
     for (unsigned number = 0; number < set.message_count; ++number) free(set.texts[number]);
@@ -205,13 +234,13 @@ bool is_open(nl_catd catalogue) { return catalogue && catalogue != kFailure && c
 
 }  // namespace
 
+void catalogues_init() { _SemCreate(&cache_lock, 1); }
+void catalogues_term() { _SemClose(&cache_lock); }
+
 extern "C" nl_catd catopen(const char* name, int flag) {
+  Guard guard;
   if (!name) return fail(ERT_NOENT, kFailure);
-  for (size_t i = 0; i < cached_count; ++i) {
-    if (strcmp(cache[i]->name, name) != 0 || cache[i]->process != _getpid()) continue;
-    ++cache[i]->references;
-    return cache[i];
-  }
+  if (nl_catd cached = take_cached(name)) return cached;
 
   nl_catd catalogue;
   if (!allocate(catalogue, 1)) return kFailure;
@@ -219,7 +248,7 @@ extern "C" nl_catd catopen(const char* name, int flag) {
     release(catalogue);
     return kFailure;
   }
-  if (catalogue->stream && cached_count < count_of(cache)) cache[cached_count++] = catalogue;
+  if (catalogue->stream) enter_in_cache(catalogue);
   return catalogue;
 }
 
@@ -233,7 +262,8 @@ extern "C" char* catgets(nl_catd catalogue, int set, int number, const char* def
 }
 
 extern "C" int catclose(nl_catd catalogue) {
+  Guard guard;
   if (!is_open(catalogue)) return fail(ERT_BADHANDLE, -1);
-  if (catalogue->references == kNoCatalogue || --catalogue->references == 0) release(catalogue);
+  if (catalogue->references == kNoCatalogue || is_last_reference(catalogue)) release(catalogue);
   return 0;
 }

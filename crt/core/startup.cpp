@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/anchor.h"
+#include "core/catalogue.h"
 #include "core/local.h"
 #include "core/message.h"
 #include "io/environment.h"
@@ -86,6 +87,7 @@ extern "C" int _CRT_init() {
   // Signals arrive on this thread, and the guard handler cannot allocate while it interrupts malloc.
   _CrtGetLocalData();
   for (_CrtSem* lock : kAnchorLocks) _SemCreate(lock, 1);
+  catalogues_init();
 
   record_process();
   if (__ctype_init() || __locale_init() || _handle_table_init() || environment_init()) return out_of_memory();
@@ -109,6 +111,7 @@ extern "C" void _CRT_term() {
   __ctype_term();
   __locale_term();
   _handle_table_term();
+  catalogues_term();
   for (_CrtSem* lock : kAnchorLocks) _SemClose(lock);
   release_local_data();
   _theap_term();

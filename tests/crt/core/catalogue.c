@@ -128,6 +128,38 @@ TEST(only_files_are_catalogues) {
   _putenv("NLSPATH=");
 }
 
+enum { kThreads = 8 };
+static volatile int wrong_texts;
+
+static void open_and_close(void* name) {
+  for (int i = 0; i < 5000; ++i) {
+    nl_catd catalogue = catopen(name, 0);
+    if (strcmp(catgets(catalogue, 1, 5, kDefault), "two") != 0 || catclose(catalogue) != 0)
+      __atomic_add_fetch(&wrong_texts, 1, __ATOMIC_SEQ_CST);
+  }
+}
+
+/* Each thread opens and closes a catalogue of its own, and every call changes the cache of them all. */
+TEST(threads_open_and_close_catalogues) {
+  static char names[kThreads][8];
+  int threads[kThreads];
+  struct File small = kFile; /* quick to load */
+  small.sets[1].records[0].number = 1;
+  for (int i = 0; i < kThreads; ++i) {
+    sprintf(names[i], "own%d", i);
+    write_file(names[i], &small, sizeof small);
+  }
+  _putenv("NLSPATH=%N");
+  /* Each search of the cache then meets others' catalogues first. */
+  write_file("held", &small, sizeof small);
+  nl_catd held = catopen("held", 0);
+  for (int i = 0; i < kThreads; ++i) threads[i] = _beginthread(open_and_close, NULL, 65536, names[i]);
+  for (int i = 0; i < kThreads; ++i) _SysWaitThread(threads[i]);
+  CHECK_EQ(wrong_texts, 0);
+  CHECK_EQ(catclose(held), 0);
+  _putenv("NLSPATH=");
+}
+
 /* A path that is cut to fit names another file: the pattern or the locale that makes it is passed over. */
 TEST(names_too_long_are_not_cut) {
   static char pattern[1100] = "NLSPATH=", locale[1100] = "LANG=";
