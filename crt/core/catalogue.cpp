@@ -56,8 +56,8 @@ namespace {
 
 const nl_catd kFailure = reinterpret_cast<nl_catd>(-1);
 
-// The catalogues that catopen hands out again. Filled from the front. The lock guards it and the reference
-// counts: threads may open and close catalogues at the same time, and each call changes the cache.
+// The catalogues that catopen hands out again. Filled from the front. The lock guards it, the reference
+// counts and the reading of texts: threads may open, read and close catalogues at the same time.
 nl_catd cache[10];
 size_t cached_count;
 _CrtSem cache_lock;
@@ -158,12 +158,18 @@ char* read_text(FILE* stream, const MessageRecord& record) {
   return nullptr;
 }
 
+// The stream is positioned and then read: with the cache's lock, so that threads reading texts of one
+// catalogue do not move it for each other, nor read one text twice. A text once read is there to take.
 char* find_text(_Catalogue& catalogue, unsigned set_number, unsigned number) {
   if (set_number > catalogue.header.highest_set) return nullptr;
   Set& set = catalogue.sets[set_number];
   if (number >= set.message_count || set.records[number].offset == 0) return nullptr;
-  if (!set.texts[number]) set.texts[number] = read_text(catalogue.stream, set.records[number]);
-  return set.texts[number];
+  char*& text = set.texts[number];
+  if (char* cached = __atomic_load_n(&text, __ATOMIC_ACQUIRE)) return cached;
+  GuardedLock lock(cache_lock, "catgets");
+  if (lock && !text)
+    __atomic_store_n(&text, read_text(catalogue.stream, set.records[number]), __ATOMIC_RELEASE);
+  return text;
 }
 
 // ---- Descriptors ----
@@ -253,6 +259,7 @@ extern "C" nl_catd catopen(const char* name, int flag) {
 }
 
 extern "C" char* catgets(nl_catd catalogue, int set, int number, const char* default_text) {
+  Guard guard;
   char* fallback = const_cast<char*>(default_text);
   if (!is_open(catalogue)) return fail(ERT_BADHANDLE, fallback);
   if (catalogue->references == kNoCatalogue) return fallback;

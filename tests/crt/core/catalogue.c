@@ -160,6 +160,44 @@ TEST(threads_open_and_close_catalogues) {
   _putenv("NLSPATH=");
 }
 
+enum { kMessages = 1000 };
+static nl_catd shared;
+
+static void read_all(void* start) {
+  for (int i = 0; i < kMessages; ++i) {
+    int number = (i * 7 + (int)(size_t)start) % kMessages;
+    char expected[8];
+    sprintf(expected, "%05d", number);
+    if (strcmp(catgets(shared, 1, number, kDefault), expected) != 0)
+      __atomic_add_fetch(&wrong_texts, 1, __ATOMIC_SEQ_CST);
+  }
+}
+
+/* Threads read the texts of one catalogue, each in another order, so that they read them from its file at the
+ * same time. */
+TEST(threads_read_one_catalogue) {
+  static struct {
+    unsigned magic;
+    unsigned short set_count, highest_set;
+    char unused[20];
+    unsigned short number, count;
+    struct Record records[kMessages];
+    char texts[kMessages][6];
+  } file = {505, 1, 1, "", 1, kMessages};
+  int threads[kThreads];
+  for (int i = 0; i < kMessages; ++i) {
+    file.records[i] = (struct Record){i, 5, offsetof(__typeof__(file), texts[i])};
+    sprintf(file.texts[i], "%05d", i);
+  }
+  write_file("shared", &file, sizeof file);
+  shared = catopen("shared", 0);
+  wrong_texts = 0;
+  for (int i = 0; i < kThreads; ++i) threads[i] = _beginthread(read_all, NULL, 65536, (void*)(size_t)i);
+  for (int i = 0; i < kThreads; ++i) _SysWaitThread(threads[i]);
+  CHECK_EQ(wrong_texts, 0);
+  CHECK_EQ(catclose(shared), 0);
+}
+
 /* A path that is cut to fit names another file: the pattern or the locale that makes it is passed over. */
 TEST(names_too_long_are_not_cut) {
   static char pattern[1100] = "NLSPATH=", locale[1100] = "LANG=";
