@@ -40,7 +40,10 @@ Default power_out_of_range(Real a, Real b, bool large) {
 
 Default pow_default(Real a, Real b) {
   if (a < 0 && (!kernel::is_integer(b) || (b == 0 && !is_finite(a)))) return {-kNan, EDOM};
-  if (a == 0) return {b < 0 ? with_sign(kInfinity, a) : kNan, EDOM};
+  if (a == 0) {
+    Real pole = kernel::is_odd_integer(b) ? with_sign(kInfinity, a) : kInfinity;
+    return {b < 0 ? pole : kNan, EDOM};
+  }
   if ((b == 0 && !is_finite(a)) || (a == 1 && !is_finite(b))) return {kNan, EDOM};
   return power_out_of_range(a, b, a < -1 || a >= 1);
 }

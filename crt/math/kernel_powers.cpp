@@ -17,7 +17,7 @@ Outcome pow_of_other(Real x, Real y) {
   if (x == 0) {
     if (y == 0 || is_nan(y)) return kZeroToZero;
     if (y < 0) return kInvalid;
-    return x;
+    return is_odd_integer(y) ? x : 0;  // -0 has the sign of its odd powers alone
   }
   if (!is_integer(y)) return kInvalid;
 

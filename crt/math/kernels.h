@@ -34,6 +34,7 @@ namespace kernel {
 
 inline bool is_integer(Real x) { return x87::round(x) == x; }
 inline bool is_odd(Real integer) { return !is_integer(integer / 2); }
+inline bool is_odd_integer(Real x) { return is_integer(x) && is_odd(x); }
 
 inline Real truncate(Real x) {
   Real nearest = x87::round(x);

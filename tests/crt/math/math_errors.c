@@ -78,6 +78,8 @@ static const struct Case {
     {TWO(pow, 0, 0),              NAN, EDOM,   _MATH_DOMAIN,      2006,       5, "pow"},
     {TWO(pow, 0, NAN),            NAN, EDOM,   _MATH_DOMAIN,      2006,       5, "pow"},
     {TWO(pow, -0.0, -1),         -INF, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
+    {TWO(pow, -0.0, -2),          INF, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
+    {TWO(pow, -0.0, -INF),        INF, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
     {TWO(pow, -8, 0.5),          -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
     {TWO(pow, -1e-310, 0.5),     -NAN, EDOM,   _MATH_DOMAIN,      INVALID,    5, "pow"},
     {TWO(pow, 10, 5000),          INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,   5, "pow"},

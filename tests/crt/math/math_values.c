@@ -122,6 +122,29 @@ TEST(extremes_that_are_no_errors) {
   CHECK_EQ(errno, 0);
 }
 
+/* Minus zero keeps its sign in its odd powers alone, as (-0) * (-0) is +0. */
+TEST(powers_of_minus_zero) {
+  static const struct {
+    float y;
+    int negative;
+  } powers[] = {{1, 1}, {3, 1}, {2, 0}, {0.5, 0}, {1e30, 0}, {HUGE_VAL, 0}};
+  errno = 0;
+  for (size_t i = 0; i < COUNT_OF(powers); ++i) {
+    float y = powers[i].y;
+    double d = pow(-0.0, y);
+    float f = powf(-0.0f, y);
+    long double l = powl(-0.0L, y);
+    CHECK(d == 0 && !!__builtin_signbit(d) == powers[i].negative);
+    CHECK(f == 0 && !!__builtin_signbit(f) == powers[i].negative);
+    CHECK(l == 0 && !!__builtin_signbit(l) == powers[i].negative);
+  }
+  CHECK(__builtin_signbit(powl(-0.0L, 0x1p63L + 1)) && !__builtin_signbit(powl(-0.0L, 0x1p63L)));
+  CHECK_EQ(errno, 0);
+  CHECK_FAILS(powf(-0.0f, -2), HUGE_VAL, EDOM);
+  CHECK_FAILS(powl(-0.0L, -0.5), HUGE_VAL, EDOM);
+  CHECK_FAILS(powl(-0.0L, -3), -HUGE_VAL, EDOM);
+}
+
 TEST(an_old_flag_is_no_error) {
   volatile double zero = 0, nan;
   errno = 0;
