@@ -32,10 +32,10 @@ struct Default {
   int error;  // for errno, unless 0
 };
 
-// The limit that a^b has left the range toward.
+// The limit that a^b has left the range toward. A zero base is one of __powi's, whose sign counts as well.
 Default power_out_of_range(Real a, Real b, bool large) {
   Real limit = large != (b < 0) ? kInfinity : 0;
-  return {a < 0 && kernel::is_odd(b) ? -limit : limit, ERANGE};
+  return {__builtin_signbit(a) && kernel::is_odd(b) ? -limit : limit, ERANGE};
 }
 
 Default pow_default(Real a, Real b) {

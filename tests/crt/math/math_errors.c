@@ -121,6 +121,8 @@ static const struct Case {
     {TWO(_hypot, -1e-310, 1e-310),  0, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 30, "hypot"},
     {TWO(call_powi, INF, 0),      NAN, EDOM,   _MATH_DOMAIN,      2006,      31, "pow"},
     {TWO(call_powi, 0, -3),       INF, ERANGE, _MATH_OTHER,       DIVIDE,    31, "pow"},
+    {TWO(call_powi, -0.0, -3),   -INF, ERANGE, _MATH_OTHER,       DIVIDE,    31, "pow"},
+    {TWO(call_powi, -0.0, -2),    INF, ERANGE, _MATH_OTHER,       DIVIDE,    31, "pow"},
     {TWO(call_powi, -10, 309),   -INF, ERANGE, _MATH_OVERFLOW,    OVERFLOW,  31, "pow"},
     {TWO(call_powi, 1e-300, -99), INF, ERANGE, _MATH_UNDERFLOW,   UNDERFLOW, 31, "pow"},
     {ONE(_j0, -1e16),               0, ERANGE, _MATH_TOTAL_LOSS,  0,          0, "_j0"},
@@ -258,6 +260,8 @@ TEST(other_precisions_have_their_own_range_and_no_hook) {
   CHECK_FAILS(expl(12000), INF, ERANGE);
   CHECK_FAILS(ldexpl(1, -16383), 0, ERANGE);
   CHECK_FAILS(powl(-2, 16385), -INF, ERANGE);
+  CHECK_FAILS(__powif(-0.0f, -1), -INF, ERANGE);
+  CHECK_FAILS(__powil(-0.0L, -3), -INF, ERANGE);
   float whole_float[2] = {0, 7};
   CHECK(__builtin_isnan(modff(INF, whole_float)) && whole_float[0] == INF && whole_float[1] == 7);
   CHECK_EQ(seen.calls, 0);
