@@ -63,10 +63,10 @@ Real jn_or_zero(unsigned n, Real x) {
 
 Report jn_of(int order, Real x) {
   if (order == 0 || is_nan(x)) return j0_of(x);
-  if (x == 0) return Real(0);
   unsigned n = size_of_order(order);
   if (order < 0) x = -x;
   if (n == 1) return j1_of(x);
+  if (x == 0) return n % 2 ? x : 0;  // J of an odd order is odd
 
   if (magnitude(x) > kLargestArgument) return total_loss("_jn", n, x);
   Real result = rounded(jn_or_zero(n, x));

@@ -123,7 +123,7 @@ Real j0(Real x) {
 Real j1(Real x) {
   Real a = magnitude(x);
   if (a > kNear) return with_sign(1, x) * far(kFirst, 1, a);
-  if (a <= 2 * __DBL_MIN__) return 0;
+  if (a <= 2 * __DBL_MIN__) return with_sign(0, x);
   return a <= kTiny ? x / 2 : x * (__cheb_eval(near_variable(x), kJ1Series) + 0.25L);
 }
 

@@ -192,6 +192,23 @@ TEST(special_functions) {
   CHECK(is_near(_yn(2, 1e-150), __builtin_ynl(2, 1e-150), 1e-15));
 }
 
+/* J of an odd order is an odd function, also at zero and where its value is too small for a double. */
+TEST(zeros_of_bessel_functions_have_their_sign) {
+  static const struct {
+    int order;
+    double x;
+    int negative;
+  } zeros[] = {{1, -0.0, 1}, {1, 0, 0},  {1, -1e-310, 1}, {-1, 0, 1},   {-1, -0.0, 0},
+               {3, -0.0, 1}, {-3, 0, 1}, {-3, -0.0, 0},   {2, -0.0, 0}, {-2, -0.0, 0}};
+  errno = 0;
+  for (size_t i = 0; i < COUNT_OF(zeros); ++i) {
+    double result = _jn(zeros[i].order, zeros[i].x);
+    CHECK(result == 0 && !!__builtin_signbit(result) == zeros[i].negative);
+  }
+  CHECK(__builtin_signbit(_j1(-0.0)) && __builtin_signbit(_j1(-DBL_MIN)) && !__builtin_signbit(_j1(DBL_MIN)));
+  CHECK_EQ(errno, 0);
+}
+
 TEST(huge_orders_and_arguments_end_soon) {
   CHECK(is_near(_jn(2, 0x1p52), -_j0(0x1p52), 1e-13));
   /* J(n, n) tends to this constant over the cube root of n, and Y(n, n) to -sqrt(3) times that. */
