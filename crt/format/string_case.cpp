@@ -1,7 +1,10 @@
 // String functions that map or ignore case.
 #include <ctype.h>
 
+#include "core/anchor.h"
 #include "format/strings.h"
+#include "locale/c_locale.h"
+#include "locale/current.h"
 
 namespace {
 
@@ -12,9 +15,40 @@ char* map_bytes(char* text, const short* table) {
 
 int lower_byte(uint8_t c) { return _tolowtbl[c]; }
 
+// The C locale's code set reads a byte that is no lead byte as a character of its own, and its towlower maps
+// such a character through _tolowtbl. While both methods are current, a run of such bytes needs neither call:
+// four calls for each byte would cost thirty times what the comparison does.
+class PlainBytes {
+ public:
+  PlainBytes()
+      : leads_(anchor.lead_bytes),
+        built_in_(current_locale.charmap->mbrtowc == c_charmap.mbrtowc &&
+                  current_locale.ctype->towlower == c_ctype.towlower) {}
+
+  // How many characters from the start, within `limit`, are plain bytes on both sides that fold alike. A
+  // terminator on either side ends the run.
+  size_t alike(const char* a, const char* b, size_t limit) const {
+    if (!built_in_) return 0;
+    size_t count = 0;
+    while (count < limit && a[count] && b[count] && plain(a[count]) && plain(b[count]) &&
+           lower_byte(a[count]) == lower_byte(b[count]))
+      ++count;
+    return count;
+  }
+
+ private:
+  bool plain(uint8_t c) const { return leads_.test(c) == 0; }
+
+  LeadSet leads_;
+  bool built_in_;
+};
+
 int compare_characters(const char* a, const char* b, size_t limit) {
   if (_mb_cur_max == 1) return compare_strings(a, b, limit, lower_byte);
+  const PlainBytes plain;
   for (size_t length; limit; a += length, b += length, limit -= min(length, limit)) {
+    length = plain.alike(a, b, limit);
+    if (length) continue;
     if (!*a || !*b) return *a - *b;
     size_t most = min<size_t>(_mb_cur_max, limit);
     mbstate_t state_a = {}, state_b = {};

@@ -19,33 +19,6 @@ struct AnchorLeads {
   int test(unsigned byte) const { return lead_test(byte); }
 };
 
-// The anchor's lead bytes as a string conversion finds them on entry, as a set of 256 bits: the list is read
-// once, not again for each byte, and a store into a byte target cannot make the compiler read it again.
-class LeadSet {
- public:
-  LeadSet() : listed_(anchor.lead_bytes != nullptr) {
-    if (listed_)
-      for (const unsigned char* range = anchor.lead_bytes; range[0] && range[1]; range += 2)
-        add(range[0], range[1]);
-  }
-  // As __isdbcslead: 1 for a lead byte, 0 for another, -1 for any byte when the host gave no list.
-  int test(unsigned byte) const { return listed_ ? bits_[byte / 32] >> byte % 32 & 1 : -1; }
-
- private:
-  // A word of bits at a time: the set is made anew for each string, however short, and a double-byte code
-  // page's ranges hold a hundred lead bytes and more.
-  void add(unsigned first, unsigned last) {
-    for (unsigned word; first <= last; first = (word + 1) * 32) {
-      word = first / 32;
-      unsigned top = min(last, word * 32 + 31);
-      bits_[word] |= ~0u << first % 32 & ~0u >> (31 - top % 32);
-    }
-  }
-
-  bool listed_;
-  uint32_t bits_[256 / 32] = {};
-};
-
 // Reads the character that starts with `first`; `available` bytes follow at `rest`. Gives its length.
 template <class Leads>
 int decode(const Leads& leads, uint8_t first, const char* rest, size_t available, wchar_t& wide) {
@@ -94,7 +67,7 @@ size_t restartable_limit(const void* target, size_t n) { return target || n ? n 
 // Without a target it only counts. `text` becomes null at the terminator. Both walk a copy of the cursor,
 // which a store into the target could otherwise force back into memory at each character.
 size_t decode_string(wchar_t* target, const char*& text, size_t limit, uint8_t pending) {
-  const LeadSet leads;
+  const LeadSet leads(anchor.lead_bytes);
   const char* next = text;
   size_t count = 0;
   for (; count < limit; ++count, pending = 0) {
@@ -117,7 +90,7 @@ size_t decode_string(wchar_t* target, const char*& text, size_t limit, uint8_t p
 }
 
 size_t encode_string(char* target, const wchar_t*& wide, size_t limit) {
-  const LeadSet leads;
+  const LeadSet leads(anchor.lead_bytes);
   const wchar_t* next = wide;
   size_t count = 0;
   for (; count < limit; ++next) {
@@ -216,7 +189,7 @@ int c_wcwidth(const CharmapObject*, wchar_t wide) {
 }
 
 int c_wcswidth(const CharmapObject*, const wchar_t* wide, size_t n, int*) {
-  const LeadSet leads;
+  const LeadSet leads(anchor.lead_bytes);
   int total = 0;
   for (; wide && n && *wide; ++wide, --n) {
     int width = encoded_length(leads, *wide);

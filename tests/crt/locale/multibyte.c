@@ -95,6 +95,37 @@ TEST(strings_agree_with_single_characters_on_every_byte) {
   }
 }
 
+/* A pair is one character, even after a long run of single bytes: its trail byte is no letter to fold, and a
+ * lead byte without its trail is compared as a byte. */
+TEST(case_insensitive_comparisons_read_pairs_whole) {
+  static const struct {
+    const char *a, *b;
+    size_t limit; /* 0 for stricmp */
+    int result;
+  } cases[] = {
+      {"aB\x82\x60x", "Ab\x82\x60X", 0, 0},
+      {"ab\x82\x41", "AB\x82\x61", 0, 0x41 - 0x61},
+      {"ab\x82\x60", "AB\x82\x61", 0, -1},
+      {"ab\x82\x60", "AB\x82\x61", 4, -1},
+      {"ab\x82\x60", "AB\x82\x61", 3, 0},
+      {"Z\x82\x60", "z\x60", 0, 0x8260 - 0x60},
+      {"a\x82", "A\x82", 0, 0},
+      {"\x82\x60", "\x82", 0, 0x60},
+      {"\x82", "\x83", 0, -1},
+      {"Q\x82", "q\x82\x60", 2, 0},
+  };
+  enum { kRun = 300 };
+  static char a[kRun + 3], b[kRun + 3];
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    size_t limit = cases[i].limit;
+    CHECK_EQ(limit ? strnicmp(cases[i].a, cases[i].b, limit) : stricmp(cases[i].a, cases[i].b),
+             cases[i].result);
+  }
+  for (size_t i = 0; i < kRun; ++i) a[i] = "xX"[i % 3 == 0], b[i] = "xX"[i % 5 == 0];
+  memcpy(a + kRun, "\x82\x41", 2), memcpy(b + kRun, "\x82\x61", 2);
+  CHECK(stricmp(a, b) == 0x41 - 0x61 && strnicmp(a, b, kRun + 1) == 0 && strnicmp(a, b, kRun) == 0);
+}
+
 TEST(the_lead_bytes_return_with_the_c_locale) {
   CHECK(setlocale(LC_CTYPE, "xx_SB") && mblen("\x81\x40", 2) == 1);
   CHECK(setlocale(LC_CTYPE, "C") && mblen("\x81\x40", 2) == 2);
