@@ -1,6 +1,7 @@
 // exit and atexit, for programs and modules alike.
 #include "exit.h"
 
+#include <malloc.h>
 #include <qel/sys.h>
 #include <stdlib.h>
 
@@ -90,9 +91,10 @@ void destroy_newest() {
 void* __dso_handle;
 
 // The object waits on the stack before its entry is on the list, which a thread that runs the list may call
-// at once.
+// at once. Its record comes from the run-time heap: the caller's default heap may be one of the program's
+// own, which it may destroy before the end.
 extern "C" int __cxa_atexit(void (*destructor)(void*), void* object, void*) {
-  auto* entry = static_cast<Destruction*>(malloc(sizeof(Destruction)));
+  auto* entry = static_cast<Destruction*>(_umalloc_ptr(_runtime_heap(), sizeof(Destruction)));
   if (!entry) return -1;
   *entry = {destructor, object, newest};
   while (

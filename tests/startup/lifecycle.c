@@ -207,11 +207,15 @@ SCENARIO(exit_in_a_get_more_function) {
   for (;;) CHECK(malloc(4000) != NULL);
 }
 
-/* A list's array outlives the heap that was the default at the first registration. */
+int __cxa_atexit(void (*destructor)(void*), void* object, void* module);
+static void say_destroyed(void* object) { say(object); }
+
+/* A list's array outlives the heap that was the default at the first registration, and so does the record
+   of a static object's destructor. */
 SCENARIO(exit_lists_outlive_the_default_heap) {
   static _Alignas(16) char memory[16384];
   _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
-  _atexit(say_library, NULL), atexit(say_first);
+  _atexit(say_library, NULL), atexit(say_first), __cxa_atexit(say_destroyed, "destroyed ", NULL);
   _udefault(outer);
   CHECK_EQ(_udestroy(own, 1), 0);
   memset(memory, 0x5A, sizeof memory);
