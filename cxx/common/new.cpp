@@ -25,6 +25,11 @@ struct PlainMemory {
   static void free_reserve(void* block) { free(block); }
 };
 
+// The memory of what the library keeps until it is unloaded. It shares the reserve with operator new.
+struct LastingMemory : PlainMemory {
+  void* allocate(size_t size) const { return _umalloc_ptr(_runtime_heap(), size); }
+};
+
 struct DebugMemory {
   const char* file;
   size_t line;
@@ -128,6 +133,23 @@ bool std::__set_new_throws_exception(bool on) {
 
 [[gnu::weak]] void* operator new[](size_t size) {
   return allowing(kBadAlloc, [&] { return operator new(size); });
+}
+
+[[gnu::visibility("hidden"), gnu::malloc, gnu::alloc_size(1)]] extern void* own_operator_new_array(size_t)
+    __attribute__((alias("_Znaj")));
+
+// The library's own operators would take these blocks from the caller's default heap. A program's own
+// operator new sees the call, and its operator delete frees the block.
+void* lasting_new(size_t size) {
+  if (&own_operator_new != static_cast<void* (*)(size_t)>(&::operator new)) return operator new(size);
+  return allocate(LastingMemory(), size);
+}
+
+void* lasting_new_array(size_t size) {
+  if (&own_operator_new_array != static_cast<void* (*)(size_t)>(&::operator new[]) ||
+      &own_operator_new != static_cast<void* (*)(size_t)>(&::operator new))
+    return operator new[](size);
+  return allowing(kBadAlloc, [&] { return allocate(LastingMemory(), size); });
 }
 
 [[gnu::weak]] void* operator new(size_t size, Nothrow) noexcept {

@@ -3,11 +3,17 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "common/lasting.h"
+
 namespace {
 
 constexpr int kDefaultPrecision = 6;
 
 void set_bit(int& word, int bit, bool on) { word = on ? word | bit : word & ~bit; }
+
+bool is_standard(const ios* stream) {
+  return stream == &cin || stream == &cout || stream == &cerr || stream == &clog;
+}
 
 }  // namespace
 
@@ -94,7 +100,10 @@ int ios::xalloc() { return nextword++; }
 int ios::uresize(int last_index) {
   if (user_count > last_index) return 0;
   if (last_index >= INT_MAX / int(sizeof(_UserWord))) return 1;
-  auto* words = new _UserWord[last_index + 1];
+  // Those of a standard stream last as long as the library.
+  auto* words = is_standard(this)
+                    ? static_cast<_UserWord*>(lasting_new_array((last_index + 1) * sizeof(_UserWord)))
+                    : new _UserWord[last_index + 1];
   if (!words) return 1;
   for (int i = 0; i <= last_index; ++i) words[i] = i < user_count ? user_words[i] : _UserWord{};
   delete[] user_words;

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "common/lasting.h"
 #include "common/static_table.h"
 
 int Iostream_init::initcount, Iostream_init::stdstatus;
@@ -19,8 +20,28 @@ struct Storage {
   alignas(T) char bytes[sizeof(T)];
 };
 
+// The buffer of a standard stream lasts as long as the library, so its area must not come from the default
+// heap of the first thread that reads or writes, as another buffer's does.
+class StandardBuffer : public filebuf {
+ public:
+  using filebuf::filebuf;
+
+  int doallocate() override {
+    char* area = static_cast<char*>(lasting_new_array(kAreaSize));
+    if (!area) return EOF;
+    setb(area, area + kAreaSize, 1);
+    return 1;
+  }
+
+ private:
+  static constexpr int kAreaSize = 1024;  // what streambuf takes
+};
+
+// Never deleted: each may still be a stream's buffer at the end.
+stdiobuf* lasting_stdiobuf(FILE* stream) { return new (lasting_new(sizeof(stdiobuf))) stdiobuf(stream); }
+
 ostream_withassign* const kOutputs[] = {&cout, &cerr, &clog};
-Storage<filebuf> file_buffers[4];
+Storage<StandardBuffer> file_buffers[4];
 Storage<Iostream_init> library_user;
 streambuf* iostream_cleanup[count_of(kOutputs)];
 
@@ -57,10 +78,10 @@ STATIC_RECORD streams_record = {destroy_streams, build_streams, kStandardStreams
 
 Iostream_init::Iostream_init() {
   if (++initcount > 1) return;
-  *new (&cin) istream_withassign = new (&file_buffers[0]) filebuf(_fileno(stdin));
-  *new (&cout) ostream_withassign = new (&file_buffers[1]) filebuf(_fileno(stdout));
-  *new (&cerr) ostream_withassign = new (&file_buffers[2]) filebuf(_fileno(stderr));
-  *new (&clog) ostream_withassign = new (&file_buffers[3]) filebuf(_fileno(stderr));
+  *new (&cin) istream_withassign = new (&file_buffers[0]) StandardBuffer(_fileno(stdin));
+  *new (&cout) ostream_withassign = new (&file_buffers[1]) StandardBuffer(_fileno(stdout));
+  *new (&cerr) ostream_withassign = new (&file_buffers[2]) StandardBuffer(_fileno(stderr));
+  *new (&clog) ostream_withassign = new (&file_buffers[3]) StandardBuffer(_fileno(stderr));
   cerr.setf(ios::unitbuf);
   tie_to_cout();
   stdstatus = kOnHandles;
@@ -80,9 +101,9 @@ void ios::sync_with_stdio() {
     cin.sync();
   }
 
-  cin = new stdiobuf(stdin);
-  cout = new stdiobuf(stdout);
-  cerr = new stdiobuf(stderr);
+  cin = lasting_stdiobuf(stdin);
+  cout = lasting_stdiobuf(stdout);
+  cerr = lasting_stdiobuf(stderr);
   clog = cerr.rdbuf();
   for (ostream* stream : kOutputs) stream->setf(unitbuf | stdioflag);
   tie_to_cout();

@@ -1,4 +1,5 @@
 // A program's own operators serve the library's other forms too.
+#include <iostream.h>
 #include <qel/sys.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +37,15 @@ TEST(nothrow_forms_use_the_replacement) {
   CHECK_EQ(live, 2);
   operator delete(single);
   operator delete[](array);
+  CHECK_EQ(live, 0);
+}
+
+// What the library keeps for the standard streams is the program's operators' to make and free all the same.
+TEST(the_standard_streams_words_use_the_replacements) {
+  int made_before = made;
+  cout.iword(5) = 1;
+  CHECK_EQ(made - made_before, 1);
+  cout = cout.rdbuf();
   CHECK_EQ(live, 0);
 }
 

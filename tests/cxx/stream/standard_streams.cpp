@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <iostream.h>
+#include <malloc.h>
 #include <stdio.h>
+#include <string.h>
 
 static struct Witness {
   Witness() { cout << "constructed"; }
@@ -24,8 +26,28 @@ static int switch_after_reading() {
   return 0;
 }
 
+// What the standard streams take at their first use outlives a heap of the program's own that was the default
+// then: the areas of their buffers and their user words, or the buffers over the C library's streams.
+static int outlive_the_default_heap(bool synchronise) {
+  alignas(16) static char memory[16384];
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, nullptr, nullptr), outer = _udefault(own);
+  int number;
+  cin >> number;
+  cout << " a" << flush;
+  clog << " b" << flush;
+  cerr.iword(3) = 7;
+  if (synchronise) ios::sync_with_stdio();
+  _udefault(outer);
+  _udestroy(own, 1);
+  memset(memory, 0x5A, sizeof memory);
+  cout << " c" << cerr.iword(3) << flush;
+  clog << " d" << flush;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] == 'r') return switch_after_reading();
+  if (argc > 1 && strncmp(argv[1], "own_heap", 8) == 0) return outlive_the_default_heap(argv[1][8]);
   if (argc > 1) {
     ios::sync_with_stdio();
     printf(" a");
