@@ -3,6 +3,7 @@
 #include <typeinfo.h>
 
 #include "common/internal_error.h"
+#include "common/lasting.h"
 #include "common/throw.h"
 #include "common/type_record.h"
 
@@ -72,7 +73,8 @@ struct ZubTypeinfoNode {
   const __typeinfo* record;
 };
 
-// Only grows, and takes no lock. Two threads may each add a record for the same class; either will do.
+// Only grows, and takes no lock. Two threads may each add a record for the same class; either will do. The
+// nodes and records last until the end, so they come from the run-time heap.
 class ZubClassDictionary {
  public:
   const __typeinfo* __Find(ZUBClass* type) const {
@@ -82,7 +84,7 @@ class ZubClassDictionary {
   }
 
   void __Remember(ZUBClass* type, const __typeinfo* record) {
-    auto* node = new ZubTypeinfoNode{nullptr, type, record};
+    auto* node = new (lasting_new(sizeof(ZubTypeinfoNode))) ZubTypeinfoNode{nullptr, type, record};
     if (!node) internal_error("__Remember", 1);
     while (
         !__atomic_compare_exchange_n(&newest_, &node->next, node, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
@@ -104,7 +106,7 @@ class ZubTypeinfoManager {
 
  private:
   static const __typeinfo* __CreateTypeinfo(ZUBClass* type) {
-    auto* record = new eti_ZUB{{&kZubVtable}, type};
+    auto* record = new (lasting_new(sizeof(eti_ZUB))) eti_ZUB{{&kZubVtable}, type};
     if (!record) internal_error("__CreateTypeinfo", 1);
     record->source_name = record->mangled_name = ZubClassMethods.name(type);
     return record;

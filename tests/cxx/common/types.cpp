@@ -1,7 +1,9 @@
 // Type records, casts and the object model.
+#include <malloc.h>
 #include <new.h>
 #include <process.h>
 #include <qel/zub.h>
+#include <string.h>
 #include <typeinfo.h>
 
 #include "frames.h"
@@ -114,6 +116,20 @@ TEST(object_model) {
 
 // The first thread to compute a layout stops at its first question until the second has done what it can. On
 // the way it computes another layout, as the object model may.
+// The records of the classes, and the list that finds them, outlive a heap of the program's own that was the
+// default when they were made.
+TEST(object_model_records_outlive_the_default_heap) {
+  alignas(16) static char memory[16384];
+  static ZUBClass square = {&shape, "Square", 4, 8}, triangle = {&shape, "Triangle", 4, 8};
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, nullptr, nullptr), outer = _udefault(own);
+  const __typeinfo* record = __ZubClassTypeid(&square);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  CHECK(__ZubClassTypeid(&triangle) != record && __ZubClassTypeid(&square) == record);
+  CHECK_STR(extended_type_info::of(record).name(), "Square");
+}
+
 TEST(object_model_layout_wanted_by_two_threads) {
   static ZUBClass* classes[] = {&circle, &shape};
   static __EmbeddedMember members[] = {{classes, 2, 0}, {classes + 1, 1, 4}, {}};
