@@ -212,7 +212,12 @@ size_t read_ahead(const FILE* stream);
 // The room that the output waiting in the buffer will take in the file.
 size_t size_in_file(const FILE* stream);
 
-// Replaces the buffer with the one given, or else one from malloc. 1 for no memory, and nothing changes.
+// What a standard stream holds lives as long as its record, that is as the process, so it comes from the
+// run-time heap: the caller's default heap may be one of the program's own, which it destroys when it likes.
+// Another stream's comes from malloc. Null when there is no room.
+void* allocate_for(const FILE* stream, size_t size);
+
+// Replaces the buffer with the one given, or else one of its own. 1 for no memory, and nothing changes.
 int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer = nullptr);
 // Leaves the stream unbuffered.
 void free_buffer(FILE* stream);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/guard.h"
+#include "core/local.h"
 #include "io/stream.h"
 
 namespace {
@@ -22,8 +23,12 @@ Flushed lock_and_flush(FILE* stream, const char* caller, Leaving leaving = Leavi
 
 }  // namespace
 
+void* allocate_for(const FILE* stream, size_t size) {
+  return stream->flags & kStaticStream ? allocate_for_good(size) : malloc(size);
+}
+
 int _alloc_buffer(FILE* stream, int buffering, size_t size, char* buffer) {
-  char* base = buffer ? buffer : static_cast<char*>(malloc(size));
+  char* base = buffer ? buffer : static_cast<char*>(allocate_for(stream, size));
   if (!base) return fail(ERT_NOMEM, 1);
   free_buffer(stream);
   stream->cursor = stream->input_end = stream->buf_base = base;

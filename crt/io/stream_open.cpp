@@ -77,16 +77,29 @@ unsigned open_access(const FILE* stream) {
   return stream->mode == kModeWrite ? HOST_ACCESS_WRITE : HOST_ACCESS_READ_WRITE;
 }
 
+// Replaces the name with a copy of `text`, which may be the name itself, or with null when there is no room.
+bool copy_name(FILE* stream, char*& name, const char* text) {
+  size_t size = strlen(text) + 1;
+  void* copy = allocate_for(stream, size);
+  if (copy) memcpy(copy, text, size);
+  free(name);
+  name = static_cast<char*>(copy);
+  return copy || fail(ERT_NOMEM, false);
+}
+
+// The options make the names in the caller's default heap; a standard stream's go where its buffer lies.
+bool keep_names(FILE* stream) {
+  if (!(stream->flags & kStaticStream)) return true;
+  return (!stream->dd_name || copy_name(stream, stream->dd_name, stream->dd_name)) &&
+         (!stream->file_name || copy_name(stream, stream->file_name, stream->file_name));
+}
+
 // So that the name still holds after a change of directory.
 bool qualify_name(FILE* stream) {
   char path[_MAX_PATH];
   if (HostError error = _SysGetFullPathname(stream->file_name, path, sizeof path))
     return fail_host(error, false);
-  char* name = strdup(path);
-  if (!name) return fail(ERT_NOMEM, false);
-  free(stream->file_name);
-  stream->file_name = name;
-  return true;
+  return copy_name(stream, stream->file_name, path);
 }
 
 bool _OpenByte(FILE* stream, unsigned share, unsigned inherit_flags) {
@@ -135,7 +148,7 @@ bool _OpenStream(const char* name, const _StreamMode& mode, bool temporary, FILE
   if (*name && _parse_ddname(name, &options, true)) return *name == ',' ? fail(ERT_BADNAME, false) : false;
   _alloc_stream(stream, options, mode);
   if (temporary) stream->flags |= kTemporaryStream;
-  if (open_file(stream, options, mode, inherit_flags)) return true;
+  if (keep_names(stream) && open_file(stream, options, mode, inherit_flags)) return true;
   mark_closed(stream);
   return false;
 }

@@ -1,6 +1,7 @@
 /* The standard streams, threads, and the end of the process. */
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 #include <process.h>
 #include <qel/runtime.h>
 #include <qel/sys.h>
@@ -61,6 +62,23 @@ SCENARIO(made_binary) {
   _CRT_init();
   _CRT_term();
   CHECK_EQ(_tell(1) - start, strlen("text\r\nbinary\n"));
+}
+
+/* A standard stream keeps what it takes while a heap of the program's own is the default: its names and the
+   buffers of a reopening and of setvbuf. */
+SCENARIO(standard_streams_outlive_the_default_heap) {
+  static _Alignas(16) char memory[16384];
+  char line[8];
+  write_file("input", "read\n", 5);
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
+  CHECK(freopen("input", "r", stdin) == stdin && freopen("", "w", stdout) == stdout);
+  CHECK_EQ(setvbuf(stdout, NULL, _IOFBF, 64), 0);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  CHECK(fgets(line, sizeof line, stdin) && freopen("", "rb", stdin) == stdin);
+  printf("%.4s|", line);
+  printf("%.4s", fgets(line, sizeof line, stdin));
 }
 
 /* Standard input from a file, read in text mode and then in binary. */
