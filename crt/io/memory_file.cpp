@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/local.h"
 #include "format/strings.h"
 
 namespace {
@@ -60,9 +61,10 @@ void destroy(_MemFile* file) {
 }
 
 _MemFile* create(const char* name) {
-  auto* file = static_cast<_MemFile*>(calloc(1, sizeof(_MemFile)));
+  auto* file = static_cast<_MemFile*>(allocate_for_good(sizeof(_MemFile)));
   if (!file) return fail(ERT_NOMEM, nullptr);
-  file->name = strdup(name);
+  fill_bytes(file, 0, sizeof *file);
+  file->name = copy_file_name(name);
   if (!file->name) errno = ERT_NOMEM;
   if (!file->name || !_AddMemBlock(file) || _SemCreate(&file->lock, 1)) {
     destroy(file);
@@ -90,6 +92,12 @@ void prepare_to_move(FILE* stream) {
 }
 
 }  // namespace
+
+char* copy_file_name(const char* name) {
+  size_t size = strlen(name) + 1;
+  void* copy = allocate_for_good(size);
+  return copy ? static_cast<char*>(memcpy(copy, name, size)) : nullptr;
+}
 
 _CrtSem* FileLock::take(FILE* stream) {
   _CrtSem* lock = &stream->memory_file->lock;

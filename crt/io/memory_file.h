@@ -16,7 +16,7 @@ struct _MemBlock {
 struct _MemFile {
   _MemFile *older, *newer;
   unsigned open_count;
-  char* name;  // from malloc
+  char* name;  // from the run-time heap, as the record is
   _MemBlock *first_block, *last_block;
   unsigned last_used;
   _CrtSem lock;  // guards the blocks and the counts
@@ -24,6 +24,10 @@ struct _MemFile {
 
   size_t size() const { return (block_count - 1) * kBlockData + last_used; }
 };
+
+// A file outlives its streams, so its record and its name come from the run-time heap: the default heap of a
+// caller may be one of the program's own, which it destroys when it likes. Null when there is no room.
+char* copy_file_name(const char* name);
 
 // ---- With the anchor's file-name lock held, which guards the list and the names ----
 

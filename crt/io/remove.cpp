@@ -1,5 +1,6 @@
 // Removing and renaming. A memory file hides a disk file of the same name.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/anchor.h"
@@ -55,7 +56,10 @@ extern "C" int rename(const char* old_name, const char* new_name) {
   } else if (_MemFile* file = _FindMemFile(from.file_name)) {
     if (!is_unused(file, "rename")) return 1;
     if (_FindMemFile(to.file_name)) return fail(ERT_EXISTS, 1);
-    swap(file->name, to.file_name);
+    char* name = copy_file_name(to.file_name);
+    if (!name) return fail(ERT_NOMEM, 1);
+    swap(file->name, name);
+    free(name);
     return 0;
   }
   if (_SysFileExist(to.file_name) == HOST_OK && !is_respelt(from.file_name, to.file_name))

@@ -325,6 +325,25 @@ TEST(memory_files) {
   CHECK_STR(read_file("shadowed", NULL), "disk");
 }
 
+/* A memory file outlives a heap of the program's own that was the default when it was made or renamed. */
+TEST(memory_files_outlive_the_default_heap) {
+  static _Alignas(16) char memory[16384];
+  char text[8] = "";
+  FILE* stream = fopen("renamed", "w,type=memory");
+  CHECK(stream && fputs("one", stream) >= 0 && fclose(stream) == 0);
+  _Heap own = _ucreate(memory, sizeof memory, 1, _HEAP_REGULAR, NULL, NULL), outer = _udefault(own);
+  CHECK((stream = fopen("made", "w,type=memory")) && fputs("two", stream) >= 0 && fclose(stream) == 0);
+  CHECK_EQ(rename("renamed", "moved"), 0);
+  _udefault(outer);
+  CHECK_EQ(_udestroy(own, 1), 0);
+  memset(memory, 0x5A, sizeof memory);
+  CHECK((stream = fopen("moved", "r")) && fgets(text, sizeof text, stream) && fclose(stream) == 0);
+  CHECK_STR(text, "one");
+  CHECK((stream = fopen("made", "r")) && fgets(text, sizeof text, stream) && fclose(stream) == 0);
+  CHECK_STR(text, "two");
+  CHECK(remove("moved") == 0 && remove("made") == 0);
+}
+
 TEST(temporary_files_go_when_closed) {
   _mkdir("temporary");
   _putenv("TMP=temporary");
