@@ -186,7 +186,7 @@ static void move_back_and_forth(void* unused) {
 /* The directory may grow between the measure of its text and the fill, as another thread changes it. */
 TEST(a_new_buffer_holds_a_directory_that_another_thread_changes) {
   _getcwd(home_directory, sizeof home_directory);
-  strcat(strcpy(deep_directory, home_directory), "\a_name_that_makes_the_text_of_the_directory_much_longer");
+  strcat(strcpy(deep_directory, home_directory), "\\a_name_that_makes_the_text_of_the_directory_much_longer");
   CHECK_EQ(_mkdir(deep_directory), 0);
   moving = 1;
   unsigned mover = _beginthread(move_back_and_forth, NULL, 65536, NULL);
