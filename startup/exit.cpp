@@ -26,8 +26,9 @@ extern "C" int atexit(void (*function)()) {
   return refused;
 }
 
-// Other threads go on while exit runs the list: one that was adding to it as the run began waits for the end
-// of the run and is then refused. An exit function that calls exit goes on with the list that it is running.
+// Other threads go on while exit runs the list: one that was adding to it as the run began waits, and gets in
+// when the running thread lets the lock go to add to the list itself, or is refused at the end of the run. An
+// exit function that calls exit goes on with the list that it is running.
 void run_own_exit_list() {
   unsigned self = HostThread.id;
   if (running_thread != self) {
