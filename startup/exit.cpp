@@ -65,43 +65,72 @@ extern "C" void exit(int code) {
 }
 
 // The destructors of static objects take an argument. They wait on a stack, and each has an entry on the
-// exit list that runs the top one, which keeps them in order with the functions of atexit.
+// exit list that runs the newest one, which keeps them in order with the functions of atexit. Threads push
+// on the stack while the thread that runs the list takes from it: only that one takes entries off.
 namespace {
+
+// An entry goes on the stack before its registration, which a thread that runs the list may call at once,
+// and is that thread's to take once the registration is decided.
+enum class Registration : unsigned char { kUnderWay, kAccepted, kRefused };
 
 struct Destruction {
   void (*destructor)(void*);
   void* object;
   Destruction* older;
+  Registration registration;
 };
 
 Destruction* newest;
 
-// Each call destroys one object: those whose entry the list refused have none, and are passed over.
+// `link` points to `entry`, or did: newer entries may have come on top of one that was the newest.
+void take_off(Destruction** link, Destruction* entry) {
+  if (link == &newest) {
+    Destruction* top = entry;
+    if (__atomic_compare_exchange_n(&newest, &top, entry->older, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+      return;
+    for (link = &top->older; *link != entry;) link = &(*link)->older;
+  }
+  *link = entry->older;
+}
+
+// Each call destroys the newest object whose registration was accepted. On its way it clears off the entries
+// of refused ones, and passes over those still under way, whose threads will yet write in them. Each call
+// stands for an accepted registration, so one that finds none waits a while for a thread that has just been
+// accepted to say so: a module's list runs after the end of the process has stopped the other threads, and
+// one stopped there never will.
 void destroy_newest() {
-  Destruction due;
-  do {
-    due = *newest;
-    free(newest);
-    newest = due.older;
-  } while (!due.destructor);
-  due.destructor(due.object);
+  constexpr int kNaps = 1000;  // of a millisecond
+  for (int nap = 0; nap <= kNaps; ++nap, _SysSleep(1)) {
+    Destruction** link = &newest;
+    while (Destruction* entry = __atomic_load_n(link, __ATOMIC_ACQUIRE)) {
+      Registration registration = __atomic_load_n(&entry->registration, __ATOMIC_ACQUIRE);
+      if (registration == Registration::kUnderWay) {
+        link = &entry->older;
+        continue;
+      }
+      take_off(link, entry);
+      Destruction due = *entry;
+      free(entry);
+      if (registration == Registration::kAccepted) return due.destructor(due.object);
+    }
+  }
 }
 
 }  // namespace
 
 void* __dso_handle;
 
-// The object waits on the stack before its entry is on the list, which a thread that runs the list may call
-// at once. Its record comes from the run-time heap: the caller's default heap may be one of the program's
-// own, which it may destroy before the end.
+// Its record waits for the end of the process, by when a heap of the program's own that is the default here
+// may be gone.
 extern "C" int __cxa_atexit(void (*destructor)(void*), void* object, void*) {
   auto* entry = static_cast<Destruction*>(_umalloc_ptr(_runtime_heap(), sizeof(Destruction)));
   if (!entry) return -1;
-  *entry = {destructor, object, newest};
+  *entry = {destructor, object, newest, Registration::kUnderWay};
   while (
       !__atomic_compare_exchange_n(&newest, &entry->older, entry, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
     continue;
-  if (!atexit(destroy_newest)) return 0;
-  __atomic_store_n(&entry->destructor, nullptr, __ATOMIC_RELEASE);
-  return -1;
+  int refused = atexit(destroy_newest);
+  __atomic_store_n(&entry->registration, refused ? Registration::kRefused : Registration::kAccepted,
+                   __ATOMIC_RELEASE);
+  return refused ? -1 : 0;
 }

@@ -411,6 +411,47 @@ TEST(a_registration_that_an_exit_function_waits_for_is_refused_at_once) {
       6);
 }
 
+/* Threads make static objects, each with a number of its own, while exit runs the list: an object whose
+   registration was refused is never destroyed, and an accepted one always is. */
+enum { kRegisteringThreads = 12, kRegistrations = 1 << 20, kAccepted = 1, kRefused = 2, kDestroyed = 4 };
+static unsigned char numbered_states[kRegistrations];
+static int newest_registration, registering_threads;
+
+static void destroy_numbered(void* number) {
+  __atomic_or_fetch(&numbered_states[(int)number], kDestroyed, __ATOMIC_SEQ_CST);
+}
+
+static void register_numbered(void* unused) {
+  (void)unused;
+  __atomic_add_fetch(&registering_threads, 1, __ATOMIC_SEQ_CST);
+  for (int number;
+       (number = __atomic_fetch_add(&newest_registration, 1, __ATOMIC_SEQ_CST)) < kRegistrations;) {
+    int refused = __cxa_atexit(destroy_numbered, (void*)number, NULL);
+    __atomic_or_fetch(&numbered_states[number], refused ? kRefused : kAccepted, __ATOMIC_SEQ_CST);
+  }
+}
+
+static void count_the_destroyed(void) {
+  int wrong = 0;
+  for (int i = 0; i < kRegistrations; ++i)
+    wrong += numbered_states[i] == (kRefused | kDestroyed) || numbered_states[i] == kAccepted;
+  _exit(wrong ? 5 : 6);
+}
+
+SCENARIO(registrations_while_exit_runs_the_list) {
+  _atexit(count_the_destroyed, NULL);
+  for (int i = 0; i < kRegisteringThreads; ++i) _beginthread(register_numbered, NULL, 65536, NULL);
+  while (__atomic_load_n(&registering_threads, __ATOMIC_SEQ_CST) < kRegisteringThreads) _SysSleep(0);
+  _SysSleep(2);
+  exit(0);
+}
+
+/* The race is narrow: a few rounds find it. */
+TEST(only_accepted_registrations_are_destroyed) {
+  for (int round = 0; round < 8; ++round)
+    CHECK_EQ(_spawnl(P_WAIT, test_arguments[0], "n", "registrations_while_exit_runs_the_list", NULL), 6);
+}
+
 /* Copy 0 is PLUGIN.dll; copies 1 to 4 are the same module under other names. */
 static HostModule load_copy(int copy) {
   char name[400];
