@@ -29,13 +29,25 @@ static inline void bench_report(const char* name, unsigned value) {
   bench_linux_call(kWrite, 1, (long)start, text + sizeof text - start);
 }
 
-/* Runs a workload a few times; scripts/bench keeps the best. */
-static inline void bench(const char* name, void (*workload)(void)) {
+/* Runs a workload a few times; scripts/bench keeps the best. A workload that writes a file finds no file of
+ * that name at the start of each round, outside the time: ext4 writes a file that was cut down to nothing out
+ * to the disk as it is closed, and a round that cut down the file of the round before, or the other side's,
+ * would first wait for that, every round but the first of whichever side ran first. */
+static inline void bench_rounds(const char* name, const char* written, void (*workload)(void)) {
+  enum { kUnlink = 10 };
   for (int round = 0; round < 5; ++round) {
+    if (written) bench_linux_call(kUnlink, (long)written, 0, 0);
     unsigned start = bench_microseconds();
     workload();
     bench_report(name, bench_microseconds() - start);
   }
+}
+
+static inline void bench(const char* name, void (*workload)(void)) { bench_rounds(name, NULL, workload); }
+
+/* For a workload that writes the file `written`. */
+static inline void bench_writing(const char* name, const char* written, void (*workload)(void)) {
+  bench_rounds(name, written, workload);
 }
 
 static inline unsigned bench_random(void) {

@@ -31,8 +31,8 @@ static void extract_words() {
 }
 
 int main() {
-  bench("+C++ streams: inserting integers", insert_integers);
+  bench_writing("+C++ streams: inserting integers", "integers", insert_integers);
   bench("+C++ streams: extracting integers", extract_integers);
-  bench("+C++ streams: inserting words", insert_words);
+  bench_writing("+C++ streams: inserting words", "words", insert_words);
   bench("+C++ streams: extracting words", extract_words);
 }

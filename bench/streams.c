@@ -45,11 +45,11 @@ static void get_lines(void) {
 }
 
 int main(void) {
-  bench("byte I/O: fputc", put_bytes);
+  bench_writing("byte I/O: fputc", "bytes", put_bytes);
   bench("byte I/O: fgetc", get_bytes);
-  bench("block I/O: fwrite of 100 bytes", write_records);
+  bench_writing("block I/O: fwrite of 100 bytes", "records", write_records);
   bench("block I/O: fread of 100 bytes", read_records);
-  bench("+text I/O: fputs", put_lines);
+  bench_writing("+text I/O: fputs", "lines", put_lines);
   bench("+text I/O: fgets", get_lines);
   return 0;
 }

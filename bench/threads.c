@@ -85,6 +85,6 @@ static void write_together(void) {
 int main(void) {
   bench("+heap: one thread replacing blocks", replace_alone);
   bench("+heap: four threads, each replacing as many", replace_together);
-  bench("+text I/O: fputs from four threads", write_together);
+  bench_writing("+text I/O: fputs from four threads", "lines", write_together);
   return 0;
 }
