@@ -122,9 +122,9 @@ class Outcomes {
   // Visits made before the table was set up have no entry.
   bool grow_pending() {
     size_t room = max(2 * pending_room_, max<size_t>(kFirstSlots, 2 * pending_count_));
-    if (room > SIZE_MAX / sizeof *pending_) return false;
+    if (refused_ || room > SIZE_MAX / sizeof *pending_) return false;
     auto* pending = static_cast<uint32_t*>(realloc(pending_, room * sizeof *pending_));
-    if (!pending) return false;
+    if (!pending) return refuse();
     for (size_t i = pending_room_; i < room; ++i) pending[i] = kNoEntry;
     pending_ = pending;
     pending_room_ = room;
@@ -161,13 +161,13 @@ class Outcomes {
   bool grow() {
     size_t slot_count = slot_count_ ? 2 * slot_count_ : kFirstSlots,
            stride = (key_words_ + 1) * sizeof(uint32_t);
-    if (slot_count > UINT32_MAX / 2 / stride) return false;
+    if (refused_ || slot_count > UINT32_MAX / 2 / stride) return false;
     auto* slots = static_cast<uint32_t*>(malloc(slot_count * sizeof(uint32_t)));
     auto* entries = static_cast<uint32_t*>(realloc(entries_, slot_count / 2 * stride));
     if (entries) entries_ = entries;
     if (!slots || !entries) {
       free(slots);
-      return false;
+      return refuse();
     }
     memset(slots, 0xFF, slot_count * sizeof(uint32_t));
     free(slots_);
@@ -175,6 +175,13 @@ class Outcomes {
     slot_count_ = slot_count;
     for (uint32_t entry = 0; entry < entry_count_; ++entry) *find(entry_at(entry)) = entry;
     return true;
+  }
+
+  // A heap that has refused once is not asked again: each visit would ask it, and each time its get-more
+  // function, for the same search.
+  bool refuse() {
+    refused_ = true;
+    return false;
   }
 
   const regex_t& regex_;
@@ -185,5 +192,5 @@ class Outcomes {
   size_t slot_count_ = 0, entry_count_ = 0, key_words_ = 0, visits_ = 0, pending_count_ = 0,
          pending_room_ = 0;
   unsigned enclosing_[kSpans] = {}, referred_ = 0;
-  bool declined_ = false;
+  bool declined_ = false, refused_ = false;
 };

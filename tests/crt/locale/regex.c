@@ -270,6 +270,31 @@ TEST(no_memory) {
   _udefault(usual);
 }
 
+static unsigned times_asked;
+
+static void* refuse_more(_Heap heap, size_t* size, int* clean) {
+  (void)heap, (void)size, (void)clean;
+  ++times_asked;
+  return NULL;
+}
+
+/* A search that has room to start but not to grow its tables goes on without them, and does not ask the heap
+ * again at every step. */
+TEST(a_refusing_heap_is_asked_once) {
+  static char space[160 * 1024];
+  char* subject = repeated("ab", 1000, "");
+  for (size_t size = 48 * 1024; size <= sizeof space; size += 16 * 1024) {
+    _Heap usual = _udefault(_ucreate(space, size, 0, _HEAP_REGULAR, refuse_more, NULL));
+    times_asked = 0;
+    long end = match_end("(a|b)*c", subject);
+    _Heap mine = _udefault(usual);
+    if (!CHECK(end == -REG_NOMATCH || end == -REG_ESPACE) || !CHECK(times_asked <= 4))
+      say("in a heap that refuses");
+    _udestroy(mine, 1);
+  }
+  free(subject);
+}
+
 /* Whatever compiles matches the same with and without its map of first bytes. */
 TEST(mutated_patterns) {
   static const char* const seeds[] = {"(a|b*)+c{1,2}$", "\\(a*\\)\\1[^b-c]\\{2\\}",
