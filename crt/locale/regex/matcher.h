@@ -5,6 +5,11 @@
 // farthest. So a match settles the repetitions that led to it, and the search goes back for nothing but the
 // alternatives that are still untried. The Outcomes keep the work polynomial in the subject's length.
 //
+// Repetitions in a row, as in "a.*b.*c", would still multiply their work: each take of the first tries the
+// rest at every end that the second can reach. Where nothing but the position decides whether the rest of the
+// program can match, the matcher remembers the ends at which it has failed, and a later take stops short of
+// them.
+//
 // The matcher knows nothing of the current locale: the Subject says how characters are read.
 #pragma once
 
@@ -18,6 +23,15 @@ namespace {
 struct Cursor {
   Step step;
   Position at;
+};
+
+// From `step` on, the program fails at every position from `lowest` to `highest`; none while `lowest` lies
+// above `highest`. The repetition before the step takes every byte from `lowest` up to `highest`, and not the
+// byte at `highest`.
+struct Failures {
+  const uint8_t* step;
+  Position lowest, highest;
+  Position last;  // the last end of the latest take, once it has no choice left: the rest was tried there
 };
 
 class Matcher {
@@ -133,10 +147,15 @@ class Matcher {
   }
 
   Cursor repeat_bytes(Step step, Position at) {
-    Span ends = {at + step.minimum(), subject_.take_bytes(step, at, step.maximum())};
-    if (ends.end < ends.start) return {};
     Step next = step.next(regex_);
-    if (ends.end > ends.start) choices_.push({.kind = Choice::kShorten, .step = next, .span = ends});
+    Failures* failures = step.maximum() == kUnbounded ? failures_after(step, next) : nullptr;
+    Span ends = {at + step.minimum(), failures ? take_untried(step, at, *failures)
+                                               : subject_.take_bytes(step, at, step.maximum())};
+    if (!ends.end || ends.end < ends.start) return {};
+    if (ends.end > ends.start)
+      choices_.push({.kind = Choice::kShorten, .step = next, .span = ends});
+    else if (failures)
+      failures->last = ends.end;
     return {next, ends.end};
   }
 
@@ -287,8 +306,62 @@ class Matcher {
     Position end = choice.span.end - 1;
     while (end > choice.span.start && !may_match(choice.step, end)) --end;
     choice.span.end = end;
-    if (end > choice.span.start) choices_.keep();
+    if (end > choice.span.start)
+      choices_.keep();
+    else if (Failures* failures = failures_of(choice.step))
+      failures->last = end;
     return {choice.step, end};
+  }
+
+  // ---- Failures remembered ----
+
+  // Null where the outcome of the rest may depend on more than the position: on the groups that the program
+  // refers to, or on the iterations of a group that may hold the repetition.
+  Failures* failures_after(Step repetition, Step next) {
+    if (repetition.start > repeated_groups_.start && repetition.start < repeated_groups_.end) return nullptr;
+    Failures& failures = failures_[(next.start - regex_.re_program) % count_of(failures_)];
+    if (failures.step != next.start) failures = {next.start, nullptr, nullptr, nullptr};
+    return &failures;
+  }
+
+  // Of a kShorten that was left by a take which remembers; null when another step has taken its place since.
+  Failures* failures_of(Step next) {
+    Failures& failures = failures_[(next.start - regex_.re_program) % count_of(failures_)];
+    return failures.step == next.start ? &failures : nullptr;
+  }
+
+  // From the first repeated group's open step to the last one's close; all of the program where there are
+  // references.
+  Span find_repeated_groups() const {
+    if (has_references_) return {nullptr, regex_.re_program + regex_.re_length};
+    Span groups = {regex_.re_program + regex_.re_length, nullptr};
+    for (unsigned group = 1; group < kSpans && regex_.re_close[group]; ++group) {
+      if (Step{regex_.re_close[group]}.repetition() == kOnce) continue;
+      groups.start = min(groups.start, regex_.re_open[group]);
+      groups.end = max(groups.end, regex_.re_close[group]);
+    }
+    return groups;
+  }
+
+  // Takes as `repetition` does, but gives only the longest end at which the rest has not failed yet; null
+  // when there is none. The take ends at `highest` whenever it reaches `lowest`, so it need not go on to see
+  // that.
+  Position take_untried(Step repetition, Position at, Failures& failures) const {
+    // No take begins while another has a choice left, so the one before has tried the rest at each of its
+    // ends, down to its last, and failed unless there is a match. Those it passed over could not match.
+    if (failures.last && !best_[0].end) failures.lowest = failures.last;
+    failures.last = nullptr;
+    Position end;
+    if (at > failures.highest) {
+      end = subject_.take_bytes(repetition, at, kUnbounded);
+    } else {
+      if (at >= failures.lowest) return nullptr;
+      end = subject_.take_bytes(repetition, at, failures.lowest - at);
+      if (end == failures.lowest) return end - 1;
+    }
+    failures.lowest = end + 1;
+    failures.highest = end;
+    return end;
   }
 
   const regex_t& regex_;
@@ -297,11 +370,14 @@ class Matcher {
   const bool has_references_ = any_step(regex_, [](Step step) { return step.is_reference(); });
   const bool starts_at_lines_ = *regex_.re_program == kLineStart;
   const Step leading_repetition_ = find_leading_repetition();
+  const Span repeated_groups_ = find_repeated_groups();  // where no failure is remembered
 
   Span groups_[kSpans] = {}, best_[kSpans] = {};
   uint8_t iterations_[kSpans] = {};   // completed, of each group that is open
   unsigned empty_to_references_ = 0;  // groups left out for being empty, on the way that the search is on
   ChoiceStack choices_;
+  // By the step that follows a repetition. Two steps that share a slot take it from each other.
+  Failures failures_[16] = {};
   size_t settled_ = 0;  // how many of the oldest choices have led to a match
   size_t steps_ = 0;    // the work done
   Outcomes outcomes_;

@@ -70,6 +70,9 @@ TEST(work_grows_polynomially) {
       {B, "\\(a*\\)*\\1x", "", ""},
       {B, "\\(\\(a*\\)*\\)\\{2\\}\\2y", "", ""},
       {B, "\\(a*\\)*b\\1", "b", "89 --"},
+      /* Repetitions in a row */
+      {E, "(a.*)(a.*)(a.*)(a.*)(a.*)x", "", ""},
+      {E, "(.*)(.*)(.*)(.*)(.*)(.*)b", "b", "09 08 -- -- -- -- --"},
   };
   for (size_t i = 0; i < COUNT_OF(cases); ++i) {
     char *shorter = repeated('a', kLetters, cases[i].tail),
