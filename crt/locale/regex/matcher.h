@@ -26,8 +26,8 @@ struct Cursor {
 };
 
 // From `step` on, the program fails at every position from `lowest` to `highest`; none while `lowest` lies
-// above `highest`. The repetition before the step takes every byte from `lowest` up to `highest`, and not the
-// byte at `highest`.
+// above `highest`. The repetition before the step takes every character from `lowest` up to `highest`, and
+// not the one at `highest`.
 struct Failures {
   const uint8_t* step;
   Position lowest, highest;
@@ -162,7 +162,16 @@ class Matcher {
   // Takes of uneven length cannot be retraced, so each leaves a choice.
   [[gnu::noinline]] Cursor repeat(Step step, Position at) {
     Step next = step.next(regex_);
+    Failures* failures = step.maximum() == kUnbounded ? failures_after(step, next) : nullptr;
+    if (failures) settle(*failures);
     for (unsigned count = 0; count < step.maximum(); ++count) {
+      // The take would go on to `highest`, and the rest has failed at each of those ends: the end before
+      // them, which the last choice holds, is the longest left.
+      if (failures && at >= failures->lowest && at <= failures->highest) {
+        if (count <= step.minimum() || choices_.overflowed()) return {};
+        failures->last = at = choices_.pop().span.end;
+        return {next, at};
+      }
       Position end = take(step, at);
       if (!end && count < step.minimum()) return {};
       if (!end || end == at) break;
@@ -170,6 +179,7 @@ class Matcher {
         choices_.push({.kind = Choice::kResume, .step = next, .span = {.end = at}});
       at = end;
     }
+    if (failures) *failures = {next.start, at + 1, at, at};
     return {next, at};
   }
 
@@ -252,7 +262,10 @@ class Matcher {
     Position end = choice.span.end;
     switch (choice.kind) {
       case Choice::kOtherAlternative: return {choice.step, end};
-      case Choice::kResume: return {choice.step, settled ? nullptr : end};
+      case Choice::kResume:
+        if (settled) return {};
+        if (Failures* failures = failures_of(choice.step)) failures->last = end;
+        return {choice.step, end};
       case Choice::kShorten: return settled ? Cursor{} : shorten(choice);
       case Choice::kRestore:
         groups_[choice.group] = choice.span;
@@ -324,7 +337,7 @@ class Matcher {
     return &failures;
   }
 
-  // Of a kShorten that was left by a take which remembers; null when another step has taken its place since.
+  // Of a choice that was left by a take which remembers; null when another step has taken its place since.
   Failures* failures_of(Step next) {
     Failures& failures = failures_[(next.start - regex_.re_program) % count_of(failures_)];
     return failures.step == next.start ? &failures : nullptr;
@@ -343,14 +356,18 @@ class Matcher {
     return groups;
   }
 
+  // No take begins while another has a choice left, so the one before has tried the rest at each of its ends,
+  // down to its last, and failed unless there is a match. Those it passed over could not match.
+  void settle(Failures& failures) const {
+    if (failures.last && !best_[0].end) failures.lowest = failures.last;
+    failures.last = nullptr;
+  }
+
   // Takes as `repetition` does, but gives only the longest end at which the rest has not failed yet; null
   // when there is none. The take ends at `highest` whenever it reaches `lowest`, so it need not go on to see
   // that.
   Position take_untried(Step repetition, Position at, Failures& failures) const {
-    // No take begins while another has a choice left, so the one before has tried the rest at each of its
-    // ends, down to its last, and failed unless there is a match. Those it passed over could not match.
-    if (failures.last && !best_[0].end) failures.lowest = failures.last;
-    failures.last = nullptr;
+    settle(failures);
     Position end;
     if (at > failures.highest) {
       end = subject_.take_bytes(repetition, at, kUnbounded);

@@ -9,7 +9,8 @@
 
 namespace {
 
-enum { B = 0, E = REG_EXTENDED };
+/* M reads the subject as a multibyte locale does, by characters, though they are all one byte long here. */
+enum { B = 0, E = REG_EXTENDED, M = 0x10000 };
 
 const CollateObject no_collation = {};
 
@@ -23,8 +24,8 @@ Search search(const char* pattern, int flags, const char* subject) {
   Search search = {};
   regex_t regex;
   regmatch_t found[kSpans];
-  if (!CHECK_EQ(regcomp(&regex, pattern, flags), 0)) return search;
-  Matcher matcher(regex, Subject(subject, regex, no_collation, flags, true), true);
+  if (!CHECK_EQ(regcomp(&regex, pattern, flags & ~M), 0)) return search;
+  Matcher matcher(regex, Subject(subject, regex, no_collation, flags & ~M, !(flags & M)), true);
   search.result = matcher.search();
   search.steps = matcher.steps();
   if (search.result == 0) {
@@ -72,6 +73,7 @@ TEST(work_grows_polynomially) {
       {B, "\\(a*\\)*b\\1", "b", "89 --"},
       /* Repetitions in a row */
       {E, "(a.*)(a.*)(a.*)(a.*)(a.*)x", "", ""},
+      {E | M, "(a.*)(a.*)(a.*)(a.*)(a.*)x", "", ""},
       {E, "(.*)(.*)(.*)(.*)(.*)(.*)b", "b", "09 08 -- -- -- -- --"},
   };
   for (size_t i = 0; i < COUNT_OF(cases); ++i) {
