@@ -43,7 +43,7 @@ class Matcher {
   int search() {
     for (Position at = subject_.start; (at = next_candidate(at)); at = after_failure(at)) {
       attempt(at);
-      if (choices_.overflowed()) return REG_ESPACE;
+      if (choices_.overflowed() || outcomes_.refused()) return REG_ESPACE;
       if (best_[0].end) return 0;
       if (!*at) break;
     }
@@ -110,7 +110,7 @@ class Matcher {
     Cursor cursor = {{regex_.re_program}, start};
     do {
       while (cursor.at && cursor.step.code() != kEnd) cursor = advance(cursor.step, cursor.at);
-      if (choices_.overflowed() || (cursor.at && accept(cursor.at))) return;
+      if (choices_.overflowed() || outcomes_.refused() || (cursor.at && accept(cursor.at))) return;
       cursor = go_back();
     } while (cursor.at);
   }

@@ -44,6 +44,9 @@ class Outcomes {
     free(pending_);
   }
 
+  // The table has lacked memory, or room in its indexes, for what the search needed: the matcher gives up.
+  bool refused() const { return refused_; }
+
   // Gives what is known of the way on from here. When that is nothing, the caller leaves a choice and later
   // records how it turned out: choices are gone back to in the reverse order of their visits.
   Outcome visit(const GroupEnd& end) {
@@ -103,7 +106,8 @@ class Outcomes {
     }
   }
 
-  // Without memory the search is only slower.
+  // Without memory the search would go on, for as long as a matcher without the table takes, which grows
+  // exponentially with some patterns: the table refuses, and the matcher gives up.
   [[gnu::cold]] bool set_up() {
     declined_ = true;
     for (unsigned group = 1; group < kSpans; ++group) {
@@ -122,7 +126,7 @@ class Outcomes {
   // Visits made before the table was set up have no entry.
   bool grow_pending() {
     size_t room = max(2 * pending_room_, max<size_t>(kFirstSlots, 2 * pending_count_));
-    if (refused_ || room > SIZE_MAX / sizeof *pending_) return false;
+    if (refused_ || room > SIZE_MAX / sizeof *pending_) return refuse();
     auto* pending = static_cast<uint32_t*>(realloc(pending_, room * sizeof *pending_));
     if (!pending) return refuse();
     for (size_t i = pending_room_; i < room; ++i) pending[i] = kNoEntry;
@@ -161,7 +165,7 @@ class Outcomes {
   bool grow() {
     size_t slot_count = slot_count_ ? 2 * slot_count_ : kFirstSlots,
            stride = (key_words_ + 1) * sizeof(uint32_t);
-    if (refused_ || slot_count > UINT32_MAX / 2 / stride) return false;
+    if (refused_ || slot_count > UINT32_MAX / 2 / stride) return refuse();
     auto* slots = static_cast<uint32_t*>(malloc(slot_count * sizeof(uint32_t)));
     auto* entries = static_cast<uint32_t*>(realloc(entries_, slot_count / 2 * stride));
     if (entries) entries_ = entries;
@@ -177,8 +181,7 @@ class Outcomes {
     return true;
   }
 
-  // A heap that has refused once is not asked again: each visit would ask it, and each time its get-more
-  // function, for the same search.
+  // A heap that has refused once is not asked again before the matcher gives up: each visit would ask it.
   bool refuse() {
     refused_ = true;
     return false;

@@ -262,11 +262,14 @@ TEST(long_subjects_and_patterns) {
 
 TEST(no_memory) {
   static char space[8192];
-  char *subject = repeated("ab", 5000, ""), *pattern = repeated("[a]", 1000, "");
+  char *subject = repeated("ab", 5000, ""), *pattern = repeated("[a]", 1000, ""),
+       *letters = repeated("a", 24, "");
   _Heap usual = _udefault(_ucreate(space, sizeof space, 0, _HEAP_REGULAR, NULL, NULL));
   CHECK_EQ(match_end("(a|b)*", subject), -REG_ESPACE);
   CHECK_EQ(match_end(pattern, ""), -REG_ESPACE);
   CHECK_EQ(match_end("(a|b)*", subject + 9900), 100);
+  /* Room for the choices but not for what the search learns, without which it would take exponential time */
+  CHECK_EQ(match_end("(a*)*b", letters), -REG_ESPACE);
   _udefault(usual);
 }
 
