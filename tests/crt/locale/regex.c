@@ -281,8 +281,8 @@ static void* refuse_more(_Heap heap, size_t* size, int* clean) {
   return NULL;
 }
 
-/* A search that has room to start but not to grow its tables goes on without them, and does not ask the heap
- * again at every step. */
+/* A search that has room to start but not to grow its tables asks the heap for more once, not at every step
+ * that follows. */
 TEST(a_refusing_heap_is_asked_once) {
   static char space[160 * 1024];
   char* subject = repeated("ab", 1000, "");
