@@ -80,11 +80,14 @@ Report yn_of(int order, Real x) {
   unsigned n = size_of_order(order);
   if (n == 0) return y0_of(x);
 
+  // Y of a negative odd order is minus Y of the positive one: the error path, and the hook, see the positive
+  // order's, and the sign comes after them, as for the order -1.
   bool negated = order < 0 && n % 2;
   Report report = n == 1 ? y1_of(x) : rounded(kernel::yn(n, x));
   if (n > 1 && report.value < -DBL_MAX)
-    return {_MATH_OVERFLOW, "_yn", negated ? kInfinity : -kInfinity, Real(n), x};
-  if (n > 1 && magnitude(report.value) < DBL_MIN) return {_MATH_UNDERFLOW, "_yn", 0, Real(n), x};
+    report = {_MATH_OVERFLOW, "_yn", -kInfinity, Real(n), x};
+  else if (n > 1 && magnitude(report.value) < DBL_MIN)
+    return {_MATH_UNDERFLOW, "_yn", 0, Real(n), x};
   report.negated = negated;
   return report;
 }

@@ -283,20 +283,25 @@ TEST(atan_reports_only_what_the_caller_has_unmasked) {
   _fpreset();
 }
 
-/* Y of a negative odd order is minus Y of the positive one, also where that is too large for a double. */
+/* Y of a negative odd order is minus Y of the positive one, also where that is too large for a double: the
+   hook is told the positive order's overflow, and what it gives is negated, as for the order -1. */
 TEST(an_overflow_of_a_negative_order_has_the_sign_of_the_result) {
   static const struct {
     int order;
     double x, result;
   } overflows[] = {{-3, 1e-300, INF}, {-5, 1e-70, INF}, {-4, 1e-300, -INF}, {3, 1e-300, -INF}};
   _exception_dllinit(hook);
+  for (hook_handles = 0; hook_handles < 2; ++hook_handles)
+    for (size_t i = 0; i < COUNT_OF(overflows); ++i) {
+      int order = overflows[i].order, negated = overflows[i].result > 0;
+      errno = 0;
+      double result = _yn(order, overflows[i].x);
+      CHECK(hook_handles ? result == (negated ? -HOOK_RESULT : HOOK_RESULT)
+                         : result == overflows[i].result && errno == ERANGE);
+      CHECK(seen.record.type == _MATH_OVERFLOW && seen.record.first == (order < 0 ? -order : order) &&
+            seen.record.retval == -INF);
+    }
   hook_handles = 0;
-  for (size_t i = 0; i < COUNT_OF(overflows); ++i) {
-    int order = overflows[i].order;
-    CHECK_FAILS(_yn(order, overflows[i].x), overflows[i].result, ERANGE);
-    CHECK(seen.record.type == _MATH_OVERFLOW && seen.record.first == (order < 0 ? -order : order) &&
-          seen.record.retval == overflows[i].result);
-  }
 }
 
 static int round_down_from_now(MathErrorRecord* record, int kind, int code) {
