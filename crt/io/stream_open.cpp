@@ -77,21 +77,31 @@ unsigned open_access(const FILE* stream) {
   return stream->mode == kModeWrite ? HOST_ACCESS_WRITE : HOST_ACCESS_READ_WRITE;
 }
 
-// Replaces the name with a copy of `text`, which may be the name itself, or with null when there is no room.
+// Replaces the name with a copy of `text`, which may be the name itself. Without room the name stays: a
+// temporary file that fails to reopen is removed by it.
 bool copy_name(FILE* stream, char*& name, const char* text) {
   size_t size = strlen(text) + 1;
   void* copy = allocate_for(stream, size);
-  if (copy) memcpy(copy, text, size);
+  if (!copy) return fail(ERT_NOMEM, false);
+  memcpy(copy, text, size);
   free(name);
   name = static_cast<char*>(copy);
-  return copy || fail(ERT_NOMEM, false);
+  return true;
 }
 
-// The options make the names in the caller's default heap; a standard stream's go where its buffer lies.
+// The options make the names in the caller's default heap; a standard stream's go where its buffer lies. One
+// that finds no room there is dropped, since that heap may be gone by the time the record lets it go.
+bool keep_name(FILE* stream, char*& name) {
+  if (!name || copy_name(stream, name, name)) return true;
+  free(name);
+  name = nullptr;
+  return false;
+}
+
 bool keep_names(FILE* stream) {
   if (!(stream->flags & kStaticStream)) return true;
-  return (!stream->dd_name || copy_name(stream, stream->dd_name, stream->dd_name)) &&
-         (!stream->file_name || copy_name(stream, stream->file_name, stream->file_name));
+  bool kept = keep_name(stream, stream->dd_name);
+  return keep_name(stream, stream->file_name) && kept;
 }
 
 // So that the name still holds after a change of directory.

@@ -378,6 +378,35 @@ TEST(a_temporary_file_reopened_keeps_its_data) {
   CHECK_EQ(_rmdir("kept_for_reopening"), 0);
 }
 
+static int allocations_to_refusal;
+static void* (*plain_allocate)(_Heap, size_t);
+static void* refuse_one(_Heap heap, size_t size) {
+  return allocations_to_refusal && --allocations_to_refusal == 0 ? NULL : plain_allocate(heap, size);
+}
+
+/* A reopening that runs out of memory at any of its allocations still knows the file's name, to remove it. */
+TEST(a_temporary_file_goes_when_its_reopening_fails) {
+  _mkdir("reopened_without_memory");
+  _putenv("TMP=reopened_without_memory");
+  plain_allocate = _umalloc_ptr;
+  for (int refused = 1;; ++refused) {
+    FILE* stream = tmpfile();
+    CHECK(stream && fputs("data", stream) == 4);
+    allocations_to_refusal = refused;
+    _umalloc_ptr = refuse_one;
+    FILE* reopened = freopen("", "rb", stream);
+    _umalloc_ptr = plain_allocate;
+    if (reopened) {
+      CHECK(allocations_to_refusal > 0 && fclose(reopened) == 0);
+      break;
+    }
+    if (!CHECK_EQ(_rmdir("reopened_without_memory"), 0)) break;
+    _mkdir("reopened_without_memory");
+  }
+  allocations_to_refusal = 0;
+  CHECK_EQ(_rmdir("reopened_without_memory"), 0);
+}
+
 TEST(a_temporary_file_is_closed_to_other_users) {
   enum { kUmask = 60, kFstat64 = 197, kModeWord = 4 };
   unsigned status[24];
