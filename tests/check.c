@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <fcntl.h>
+#include <io.h>
 #include <qel/host.h>
 #include <share.h>
 #include <stdlib.h>
@@ -38,6 +39,18 @@ void send_linux_signal(int number) {
 void make_pipe(int ends[2]) {
   enum { kPipe = 42 };
   linux_call(kPipe, (long)ends, 0, 0);
+}
+
+enum { kOpen = 5, kWriteOnly = 1, kNonBlocking = 04000 };
+
+int make_fifo(const char* name) {
+  enum { kMknod = 14, kFifo = 010000 };
+  return linux_call(kMknod, (long)name, kFifo | 0666, 0);
+}
+
+void open_fifo_to_write(const char* name) {
+  int end = linux_call(kOpen, (long)name, kWriteOnly | kNonBlocking, 0);
+  if (end >= 0) _close(end);
 }
 
 void skip(const char* reason) {

@@ -59,6 +59,10 @@ void send_linux_signal(int number);
 long linux_call(long number, long a, long b, long c);
 /* A Linux pipe, for which the host has no service: `ends[0]` reads and `ends[1]` writes. */
 void make_pipe(int ends[2]);
+/* A named pipe, 0 when made; and a writer that comes and goes at once, which lets a reader go that waits for
+   one in its open. */
+int make_fifo(const char* name);
+void open_fifo_to_write(const char* name);
 void write_file(const char* name, const void* data, size_t size);
 /* The file's bytes and a terminator, valid until the next call. `size` may be null. */
 const char* read_file(const char* name, size_t* size);

@@ -93,14 +93,6 @@ TEST(damaged_files) {
   CHECK_EQ(_flushall(), 3);
 }
 
-enum {
-  kLinuxOpen = 5,
-  kLinuxMknod = 14,
-  kLinuxWriteOnly = 1,
-  kLinuxNonBlocking = 04000,
-  kLinuxFifo = 010000
-};
-
 static volatile int opened;
 static void open_pipe(void* unused) {
   const char* text = first_text("pipe", NULL, 0);
@@ -112,7 +104,7 @@ static void open_pipe(void* unused) {
 /* A pipe or a device is passed over for the next name: the open of a pipe waits for a writer, and a device
  * may never end. */
 TEST(only_files_are_catalogues) {
-  CHECK_EQ(linux_call(kLinuxMknod, (long)"pipe", kLinuxFifo | 0666, 0), 0);
+  CHECK_EQ(make_fifo("pipe"), 0);
   _SysCreateDir("files");
   write_file("files/pipe", &kFile, sizeof kFile);
   write_file("files/zero", &kFile, sizeof kFile);
@@ -121,8 +113,7 @@ TEST(only_files_are_catalogues) {
   for (int waited = 0; !opened && waited < 2000; waited += 10) _SysSleep(10);
   CHECK(opened);
   /* Lets a thread go that waits in the open of the pipe. */
-  int other_end = linux_call(kLinuxOpen, (long)"pipe", kLinuxWriteOnly | kLinuxNonBlocking, 0);
-  if (other_end >= 0) _close(other_end);
+  open_fifo_to_write("pipe");
   CHECK_STR(first_text("zero", NULL, 0), "one");
   CHECK_FAILS(catopen("\\dev\\zero", 0), FAILURE, ENOENT);
   _putenv("NLSPATH=");

@@ -70,14 +70,6 @@ TEST(nlspath_is_searched_in_order) {
   _putenv("NLSPATH");
 }
 
-enum {
-  kLinuxOpen = 5,
-  kLinuxMknod = 14,
-  kLinuxWriteOnly = 1,
-  kLinuxNonBlocking = 04000,
-  kLinuxFifo = 010000
-};
-
 static volatile int fetched[3];
 static void fetch(void* done) {
   CHECK_STR(strerror(ERANGE), "Result out of range");
@@ -88,7 +80,7 @@ static void fetch(void* done) {
  * passed over for the next name. */
 TEST(message_files_are_files) {
   static const char* const kLocales[COUNT_OF(fetched)] = {"LANG=pipe", "LANG=/dev/zero", "LANG=folder"};
-  CHECK_EQ(linux_call(kLinuxMknod, (long)"pipe", kLinuxFifo | 0666, 0), 0);
+  CHECK_EQ(make_fifo("pipe"), 0);
   _SysCreateDir("folder");
   _putenv("NLSPATH=%L");
   for (size_t i = 0; i < COUNT_OF(kLocales); ++i) {
@@ -97,8 +89,7 @@ TEST(message_files_are_files) {
     for (int waited = 0; !fetched[i] && waited < 2000; waited += 10) _SysSleep(10);
     CHECK(fetched[i]);
     /* Lets a thread go that waits in the open of the pipe. */
-    int other_end = linux_call(kLinuxOpen, (long)"pipe", kLinuxWriteOnly | kLinuxNonBlocking, 0);
-    if (other_end >= 0) _close(other_end);
+    open_fifo_to_write("pipe");
   }
   _putenv("NLSPATH");
   _putenv("LANG");
