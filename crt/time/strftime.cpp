@@ -32,11 +32,11 @@ int iso_week(const tm& time) {
 }
 
 struct Number {
-  int value;
-  int width;  // 0 when the conversion is not a number
+  int64_t value;  // a field plus its base does not always fit an int
+  int width;      // 0 when the conversion is not a number
 };
 
-int plus(int field, int more) { return unsigned(field) + more; }
+int64_t plus(int field, int more) { return int64_t(field) + more; }
 
 Number number_of(char conversion, const tm& time) {
   switch (conversion) {
@@ -61,7 +61,7 @@ Number number_of(char conversion, const tm& time) {
 }
 
 // Exactly `width` digits: the lowest.
-char* __strftime_digits(int value, int width, char* buffer) {
+char* __strftime_digits(int64_t value, int width, char* buffer) {
   buffer[width] = 0;
   for (; width--; value = floor_div(value, 10)) buffer[width] = '0' + floor_mod(value, 10);
   return buffer;
@@ -79,7 +79,7 @@ bool is_before(const EraDate& a, const EraDate& b) {
 
 // Finds the first era that holds the date. An era's years begin on the anniversaries of its start.
 bool __strftime_era(const TimeObject& names, const tm& time, Era& era, int64_t& year) {
-  EraDate date = {plus(time.tm_year, kTmBaseYear), plus(time.tm_mon, 1), time.tm_mday};
+  EraDate date = {int(plus(time.tm_year, kTmBaseYear)), int(plus(time.tm_mon, 1)), time.tm_mday};
   for (const char* rules = names.era; next_era(rules, era);) {
     if (is_before(date, era.start) || (!era.open_ended && is_before(era.end, date))) continue;
     year = era.counts_down ? era.end.year - int64_t(date.year)
@@ -181,7 +181,7 @@ class Formatter {
 
   bool alternative_conversion(char conversion) {
     if (!conversion || !strchr("deHImMSuUVwWy", conversion)) return false;
-    int value = number_of(conversion, time_).value;
+    int64_t value = number_of(conversion, time_).value;
     if (value < 0 || value >= names_.alt_digit_count) return plain_conversion(conversion);
     const char* zero = names_.alt_digits[0];
     if (value < 10 && conversion == 'd') put(is_empty(zero) ? " " : zero);

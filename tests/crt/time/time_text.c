@@ -58,6 +58,28 @@ TEST(formats_of_the_c_locale) {
   check_formats("C", cases, COUNT_OF(cases));
 }
 
+/* A field plus its base may lie beyond an int; the digits are those of the true value. */
+TEST(fields_near_the_limits_of_an_int) {
+  static const struct {
+    int year, month, yday;
+    const char* text;
+  } cases[] = {
+      {INT_MAX, INT_MAX, INT_MAX, "5547 55 47 48 648"},
+      {INT_MAX - 1899, 7, 40, "3648 36 48 08 041"},
+      {INT_MIN, INT_MIN, INT_MIN, "8252 83 52 53 353"},
+  };
+  CHECK(setlocale(LC_ALL, "C"));
+  for (size_t i = 0; i < COUNT_OF(cases); ++i) {
+    struct tm time = sample;
+    time.tm_year = cases[i].year;
+    time.tm_mon = cases[i].month;
+    time.tm_yday = cases[i].yday;
+    char text[40];
+    CHECK_EQ(strftime(text, sizeof text, "%Y %C %y %m %j", &time), 17);
+    CHECK_STR(text, cases[i].text);
+  }
+}
+
 TEST(text_that_does_not_fit_is_cut_and_gives_0) {
   char* text = before_protected_page(19);
   CHECK_EQ(strftime(text, 19, "%Y-%m-%d %T", &sample), 0);
