@@ -72,19 +72,25 @@ const char* name_at(const char* const (&names)[N], unsigned index) {
   return index < N ? names[index] : "?";
 }
 
-bool is_before(const EraDate& a, const EraDate& b) {
+// The record's year and month, with their bases, may lie beyond an int.
+struct RecordDate {
+  int64_t year, month;
+  int day;
+};
+
+template <class Date, class Other>
+bool is_before(const Date& a, const Other& b) {
   if (a.year != b.year) return a.year < b.year;
   return a.month != b.month ? a.month < b.month : a.day < b.day;
 }
 
 // Finds the first era that holds the date. An era's years begin on the anniversaries of its start.
 bool __strftime_era(const TimeObject& names, const tm& time, Era& era, int64_t& year) {
-  EraDate date = {int(plus(time.tm_year, kTmBaseYear)), int(plus(time.tm_mon, 1)), time.tm_mday};
+  RecordDate date = {plus(time.tm_year, kTmBaseYear), plus(time.tm_mon, 1), time.tm_mday};
   for (const char* rules = names.era; next_era(rules, era);) {
     if (is_before(date, era.start) || (!era.open_ended && is_before(era.end, date))) continue;
-    year = era.counts_down ? era.end.year - int64_t(date.year)
-                           : int64_t(date.year) - era.start.year + max(era.offset, 0);
-    year -= is_before(date, {date.year, era.start.month, era.start.day});
+    year = era.counts_down ? era.end.year - date.year : date.year - era.start.year + max(era.offset, 0);
+    year -= is_before(date, RecordDate{date.year, era.start.month, era.start.day});
     return true;
   }
   return false;

@@ -115,6 +115,20 @@ TEST(eras_and_alternative_digits) {
       {1977, "%Oy", "77"},
   };
   check_formats("xx_SB", formats, COUNT_OF(formats));
+  /* An era without an end holds the years that lie beyond an int with their base, and a month beyond an int
+     lies after its start. */
+  static const struct {
+    int year, month;
+    const char* text;
+  } limits[] = {
+      {INT_MAX, 5, "Nieuw 2147483548"}, {INT_MAX - 1899, 5, "Nieuw 2147481649"}, {105, INT_MAX, "Nieuw 6"}};
+  for (size_t i = 0; i < COUNT_OF(limits); ++i) {
+    struct tm time = sample;
+    time.tm_year = limits[i].year;
+    time.tm_mon = limits[i].month;
+    char text[40];
+    CHECK(strftime(text, sizeof text, "%EC %Ey", &time) && !strcmp(text, limits[i].text));
+  }
   static const struct Parse parses[] = {
       {"3 FEBRUARI 11 van oud", "%Ex", "1960-02-03 00:00:00 034"},
       {"Nieuw 6", "%EY", "2005-"},
