@@ -69,8 +69,7 @@ bool next_era(const char*& rules, Era& era) {
 }
 
 int take_number(const char*& text) {
-  constexpr int kLarge = 99'999'999;
   int value = -1;
-  for (; *text >= '0' && *text <= '9'; ++text) value = min(max(value, 0) * 10 + (*text - '0'), kLarge);
+  for (; *text >= '0' && *text <= '9'; ++text) value = min(max(value, 0) * 10 + (*text - '0'), kTooLarge);
   return value;
 }

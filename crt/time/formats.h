@@ -46,5 +46,7 @@ struct Era {
 // Reads the entry at `rules` and moves on to the next. False when there is none.
 bool next_era(const char*& rules, Era& era);
 
-// A run of decimal digits, or -1 when there is none. A very long one stops growing.
+// A run of decimal digits, or -1 when there is none. A very long one stops growing at kTooLarge, which stands
+// for every value from there on.
+constexpr int kTooLarge = 100'000'000;
 int take_number(const char*& text);

@@ -241,7 +241,7 @@ class Parser {
     if (letter == 'C') return take_era_name();
     if (letter == 'Y') return guard_ & kInEraYear || take_full_era_year();
     era_year_ = take_number(text_);
-    return era_year_ != kNone && (!era_matched_ || apply_era_year());
+    return era_year_ != kNone && era_year_ != kTooLarge && (!era_matched_ || apply_era_year());
   }
 
   bool take_era_name() {

@@ -133,6 +133,10 @@ TEST(eras_and_alternative_digits) {
       {"3 FEBRUARI 11 van oud", "%Ex", "1960-02-03 00:00:00 034"},
       {"Nieuw 6", "%EY", "2005-"},
       {"Oud 52", "%EC %Ey", NULL},
+      /* An era year too large to read is refused, not cut to the largest one read. */
+      {"99999999 Nieuw", "%Ey %EC", "1998-"},
+      {"Nieuw 100000000", "%EC %Ey", NULL},
+      {"2147483648 Nieuw", "%Ey %EC", NULL},
       {"Nooit", "%EC", NULL},
       {"zeven:59 tien nul", "%OH:%OM %Od %Ou", "-10 07:59:00 001 0"},
       {"nul", "%Om", NULL},
