@@ -38,9 +38,15 @@ struct Number {
 
 int64_t plus(int field, int more) { return int64_t(field) + more; }
 
+// Divides in 32 bits where the year fits them.
+int64_t century_of(const tm& time) {
+  int64_t year = plus(time.tm_year, kTmBaseYear);
+  return year == int(year) ? int(year) / 100 : year / 100;
+}
+
 Number number_of(char conversion, const tm& time) {
   switch (conversion) {
-    case 'C': return {plus(time.tm_year, kTmBaseYear) / 100, 2};
+    case 'C': return {century_of(time), 2};
     case 'd':
     case 'e': return {time.tm_mday, 2};
     case 'H': return {time.tm_hour, 2};
@@ -60,10 +66,15 @@ Number number_of(char conversion, const tm& time) {
   }
 }
 
-// Exactly `width` digits: the lowest.
+constexpr int kMostDigits = 4;
+
+// Exactly `width` digits, at most kMostDigits: the lowest. A value beyond an int is first cut to those, so
+// that the common case divides in 32 bits.
 char* __strftime_digits(int64_t value, int width, char* buffer) {
+  constexpr int kBeyondMostDigits = 10'000;
+  int low = value == int(value) ? int(value) : floor_mod(value, kBeyondMostDigits);
   buffer[width] = 0;
-  for (; width--; value = floor_div(value, 10)) buffer[width] = '0' + floor_mod(value, 10);
+  for (; width--; low = floor_div(low, 10)) buffer[width] = '0' + floor_mod(low, 10);
   return buffer;
 }
 
@@ -141,7 +152,7 @@ class Formatter {
 
   bool plain_conversion(char conversion) {
     if (Number number = number_of(conversion, time_); number.width) {
-      char digits[5];
+      char digits[kMostDigits + 1];
       __strftime_digits(number.value, number.width, digits);
       if (conversion == 'e' && *digits == '0') *digits = ' ';
       return put(digits);
