@@ -8,6 +8,16 @@
 
 #define NONE ((iconv_t)-1)
 #define WRITE_TEXT(name, text) write_file(name, text, sizeof text - 1)
+/* The table of code-set identifiers, with `count` records: those by name, then those by identifier. */
+#define CCSID_TABLE(count)   \
+  struct {                   \
+    char unused[24];         \
+    unsigned by_name, by_id; \
+    struct {                 \
+      char name[12];         \
+      int id;                \
+    } records[count];        \
+  }
 
 static void make_folder(const char* name) {
   enum { kMakeDirectory = 39 };
@@ -195,22 +205,16 @@ TEST(damaged_lists) {
 }
 
 TEST(identifiers) {
-  struct {
-    char unused[24];
-    unsigned by_name, by_id;
-    struct {
-      char name[12];
-      int id;
-    } records[6];
-  } file = {"",
-            3,
-            3,
-            {{"zed", -2000000000},
-             {"Alpha", 0x0A0D},
-             {"unterminated", 2000000000},
-             {"Alpha", 0x0A0D},
-             {"unterminated", 2000000000},
-             {"zed", -2000000000}}};
+  CCSID_TABLE(6)
+  file = {"",
+          3,
+          3,
+          {{"zed", -2000000000},
+           {"Alpha", 0x0A0D},
+           {"unterminated", 2000000000},
+           {"Alpha", 0x0A0D},
+           {"unterminated", 2000000000},
+           {"zed", -2000000000}}};
   static const unsigned false_counts[] = {4, 0x10000003, -3};
   write_file("iconv/ccsid.tbl", &file, 31);
   for (size_t i = 0; i < COUNT_OF(false_counts); ++i) {
@@ -230,14 +234,7 @@ TEST(identifiers) {
  * at their first use. */
 SCENARIO(tables_outlive_the_default_heap) {
   static _Alignas(16) char memory[1 << 16];
-  struct {
-    char unused[24];
-    unsigned by_name, by_id;
-    struct {
-      char name[12];
-      int id;
-    } records[2];
-  } file = {"", 1, 1, {{"Alpha", 0x0A0D}, {"Alpha", 0x0A0D}}};
+  CCSID_TABLE(2) file = {"", 1, 1, {{"Alpha", 0x0A0D}, {"Alpha", 0x0A0D}}};
   make_folder("iconv");
   make_folder("uconvTab");
   _putenv("LOCPATH=.");
