@@ -332,16 +332,18 @@ class Matcher {
   // refers to, or on the iterations of a group that may hold the repetition.
   Failures* failures_after(Step repetition, Step next) {
     if (repetition.start > repeated_groups_.start && repetition.start < repeated_groups_.end) return nullptr;
-    Failures& failures = failures_[(next.start - regex_.re_program) % count_of(failures_)];
+    Failures& failures = slot_of(next);
     if (failures.step != next.start) failures = {next.start, nullptr, nullptr, nullptr};
     return &failures;
   }
 
   // Of a choice that was left by a take which remembers; null when another step has taken its place since.
   Failures* failures_of(Step next) {
-    Failures& failures = failures_[(next.start - regex_.re_program) % count_of(failures_)];
+    Failures& failures = slot_of(next);
     return failures.step == next.start ? &failures : nullptr;
   }
+
+  Failures& slot_of(Step next) { return failures_[(next.start - regex_.re_program) % count_of(failures_)]; }
 
   // From the first repeated group's open step to the last one's close; all of the program where there are
   // references.
