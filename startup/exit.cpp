@@ -36,7 +36,7 @@ void run_own_exit_list() {
     __atomic_store_n(&running_thread, self, __ATOMIC_RELEASE);
   }
   __run_exit_list(&own_exit_list);
-  running_thread = 0;
+  __atomic_store_n(&running_thread, 0u, __ATOMIC_RELEASE);
   _SemRelease(&own_exit_list.lock);
 }
 
